@@ -1,0 +1,1 @@
+// A library with no sources of its own yet.

@@ -1,0 +1,36 @@
+// A host front end: shows the machine's picture and feeds it keys and stick
+// positions.  The window and the terminal are front ends; with none, nothing
+// is shown and nothing of SDL or the terminal is touched.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/options.h"
+#include "machine/machine.h"
+
+namespace host {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Takes pending host events (keys, stick, window close) into the machine.
+    virtual void Poll() {}
+    // A display frame is due: present the picture if it changed.
+    virtual void Frame() {}
+    // Waits until the monotonic clock reads deadlineNs or an event arrives.
+    // Answers false when the front end cannot wait for events itself.
+    virtual bool WaitUntil(uint64_t /*deadlineNs*/) { return false; }
+    // Gives the host back what the front end took (terminal modes, window).
+    // Safe to call more than once, and from any way out of the program.
+    virtual void Shutdown() {}
+};
+
+// The window front end (SDL2); nullptr when no window can be opened.
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Machine& m);
+// The terminal front end; nullptr when standard output is not a terminal.
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::Machine& m);
+// Whether a graphical display is there for the window.
+bool WindowAvailable();
+
+}  // namespace host

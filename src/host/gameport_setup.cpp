@@ -1,0 +1,7 @@
+#include "host/session.h"
+
+namespace host {
+
+void InstallGamePort(machine::Machine&, const Options&) {}
+
+}  // namespace host

@@ -1,0 +1,23 @@
+// zubi: the game on its virtual PC.
+#include <cstdio>
+
+#include "host/options.h"
+#include "host/session.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv) {
+    host::Options options;
+    if (auto error = host::ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "zubi: %s\n", error->c_str());
+        return 64;
+    }
+    if (options.help) {
+        std::fputs(host::HostHelp().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("zubi %s\n", ZUBI_VERSION);
+        return 0;
+    }
+    return host::RunSession(options, &shell::Main);
+}

@@ -1,0 +1,56 @@
+// The host options of zubi (those beginning with "--") and the program's
+// command tail (every other argument).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+
+namespace host {
+
+enum class DisplayKind { Auto, Window, Terminal, None };
+enum class AudioKind { Auto, Sdl, Wav, None };
+enum class MidiKind { Synth, Alsa, File, None };
+
+struct SoundCards {
+    bool adlib = true;
+    bool tandy = true;
+    std::optional<uint16_t> cms = 0x220;     // base port, or none
+    std::optional<uint16_t> mpu401 = 0x330;  // base port, or none
+};
+
+struct Snap {
+    uint64_t tick;
+    std::string path;  // .png as displayed, .bin the 16,000 bytes of the text page
+};
+
+struct Options {
+    DisplayKind display = DisplayKind::Auto;
+    machine::MachineType machine = machine::MachineType::Vga;
+    SoundCards cards;
+    MidiKind midi = MidiKind::Synth;
+    std::string midiTarget;   // soundfont, ALSA client:port, or file path
+    AudioKind audio = AudioKind::Auto;
+    std::string wavPath;
+    machine::ClockMode clock = machine::ClockMode::Real;
+    std::string inputScript;
+    std::string recordScript;
+    std::vector<Snap> snaps;
+    std::string tracePath;
+    std::optional<uint64_t> maxTicks;
+    int scale = 0;  // 0: fit the screen
+    bool fullscreen = false;
+    bool help = false;
+    bool version = false;
+    std::string commandTail;  // the program's switches joined by single blanks
+};
+
+// Parses argv.  Answers an error message for a bad option, or nothing.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& out);
+// The text of --help.
+std::string HostHelp();
+
+}  // namespace host

@@ -1,0 +1,179 @@
+#include "host/session.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "host/frontend.h"
+#include "host/input.h"
+#include "machine/dos.h"
+#include "machine/pit.h"
+#include "platform/runtime.h"
+
+namespace host {
+
+namespace {
+
+volatile std::sig_atomic_t g_signal = 0;
+void (*g_entry)() = nullptr;
+
+// The run-time starts the program's main body and ends it with Halt(0).
+void StartProgram() { platform::Run(g_entry); }
+
+void OnSignal(int sig) { g_signal = sig; }
+
+// The host as the machine sees it: front end, scripts, snapshots, trace.
+class SessionHost : public machine::Host {
+public:
+    SessionHost(const Options& o, machine::Machine& m) : o_(o), m_(m) {}
+
+    void Start(std::vector<ScriptLine> script, std::unique_ptr<FrontEnd> fe) {
+        script_ = std::move(script);
+        frontEnd_ = std::move(fe);
+        if (!o_.tracePath.empty()) trace_ = std::fopen(o_.tracePath.c_str(), "w");
+        Tick(0);  // events of tick 0 are there before the program starts
+    }
+
+    void Finish() {
+        if (frontEnd_) frontEnd_->Shutdown();
+        if (trace_) std::fclose(trace_);
+        trace_ = nullptr;
+        std::fflush(stdout);
+    }
+
+    void Poll() override {
+        if (g_signal != 0) {
+            g_signal = 0;
+            m_.RequestQuit();
+        }
+        if (frontEnd_) frontEnd_->Poll();
+    }
+
+    void Frame() override {
+        if (frontEnd_) frontEnd_->Frame();
+    }
+
+    void WaitUntil(uint64_t deadlineNs) override {
+        std::fflush(stdout);
+        if (frontEnd_ && frontEnd_->WaitUntil(deadlineNs)) return;
+        machine::Host::WaitUntil(deadlineNs);
+    }
+
+    void Tick(uint64_t tick) override {
+        while (next_ < script_.size() && script_[next_].tick <= tick) Deliver(m_, script_[next_++].event);
+        for (const Snap& s : o_.snaps)
+            if (s.tick == tick) TakeSnap(s.path);
+        if (o_.maxTicks && tick == *o_.maxTicks) m_.RequestQuit();
+        // With the virtual clock and nothing left that could press a key, a
+        // run would go on for ever: after ten minutes of emulated time
+        // without input it is stopped as Ctrl-Break would stop it.
+        if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && next_ == script_.size() && !o_.maxTicks) {
+            const uint64_t now = machine::ClocksToNs(m_.Now());
+            if (!quietSince_) quietSince_ = now;
+            if (now - *quietSince_ > 600ull * 1000000000ull && !stopped_) {
+                stopped_ = true;
+                std::fprintf(stderr, "zubi: no more input with the virtual clock; stopping\n");
+                m_.RequestQuit();
+            }
+        }
+    }
+
+    void PortWrite(uint64_t tick, uint16_t port, uint16_t value, bool word) override {
+        if (!trace_) return;
+        if (word)
+            std::fprintf(trace_, "%llu OUTW %04X %04X\n", static_cast<unsigned long long>(tick), port, value);
+        else
+            std::fprintf(trace_, "%llu OUT %04X %02X\n", static_cast<unsigned long long>(tick), port, value);
+    }
+
+private:
+    void TakeSnap(const std::string& path) {
+        if (path.ends_with(".bin")) {
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(m_.Memory(0xB800, 0), 1, 16000, f);
+                std::fclose(f);
+            }
+        } else {
+            SavePng(m_, path);
+        }
+    }
+
+    const Options& o_;
+    machine::Machine& m_;
+    std::vector<ScriptLine> script_;
+    size_t next_ = 0;
+    std::unique_ptr<FrontEnd> frontEnd_;
+    FILE* trace_ = nullptr;
+    std::optional<uint64_t> quietSince_;
+    bool stopped_ = false;
+};
+
+std::unique_ptr<FrontEnd> ChooseFrontEnd(const Options& o, machine::Machine& m) {
+    DisplayKind kind = o.display;
+    if (kind == DisplayKind::Auto) {
+        if (WindowAvailable()) kind = DisplayKind::Window;
+        else if (::isatty(1)) kind = DisplayKind::Terminal;
+        else kind = DisplayKind::None;
+    }
+    if (kind == DisplayKind::Window) {
+        if (auto fe = MakeWindowFrontEnd(o, m)) return fe;
+        if (o.display == DisplayKind::Window) std::fprintf(stderr, "zubi: no window can be opened here\n");
+    }
+    if (kind == DisplayKind::Terminal || kind == DisplayKind::Window) {
+        if (auto fe = MakeTerminalFrontEnd(o, m)) return fe;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int RunSession(const Options& o, void (*entry)()) {
+    std::vector<ScriptLine> script;
+    if (!o.inputScript.empty()) {
+        std::ifstream in(o.inputScript, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "zubi: cannot read the input script %s\n", o.inputScript.c_str());
+            return 1;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (auto err = ParseScript(ss.str(), script)) {
+            std::fprintf(stderr, "zubi: %s: %s\n", o.inputScript.c_str(), err->c_str());
+            return 1;
+        }
+    }
+    if (!o.recordScript.empty() && !StartRecording(o.recordScript)) {
+        std::fprintf(stderr, "zubi: cannot write %s\n", o.recordScript.c_str());
+        return 1;
+    }
+
+    machine::Machine m(o.machine, o.clock);
+    m.Add<machine::Pit>(m);
+    SessionHost host(o, m);
+    m.SetHost(&host);
+    m.dos().SetCommandTail(o.commandTail);
+    InstallVideo(m, o);
+    InstallSound(m, o);
+    InstallGamePort(m, o);
+    host.Start(std::move(script), ChooseFrontEnd(o, m));
+
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+
+    g_entry = entry;
+    const int code = machine::RunProgram(m, &StartProgram);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    host.Finish();
+    ShutdownSound();
+    StopRecording();
+    m.SetHost(nullptr);
+    return code;
+}
+
+}  // namespace host

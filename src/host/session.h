@@ -1,0 +1,27 @@
+// One run of the program on a virtual PC built from the host options.
+#pragma once
+
+#include <string>
+
+#include "host/options.h"
+
+namespace host {
+
+// Builds the machine, its devices and front end from the options, runs the
+// program to its end and answers its exit code.  `entry` is the program's
+// main body.
+int RunSession(const Options& options, void (*entry)());
+
+// Installs the devices of the machine that the options ask for.  Each
+// family of devices has its own installer beside its device models.
+void InstallVideo(machine::Machine& m, const Options& options);
+void InstallSound(machine::Machine& m, const Options& options);
+void InstallGamePort(machine::Machine& m, const Options& options);
+// Gives back what the sound installation took (audio device, synthesiser,
+// MIDI port); flushes WAV and MIDI files.  Safe to call more than once.
+void ShutdownSound();
+
+// Saves the picture as displayed to a PNG file.
+bool SavePng(machine::Machine& m, const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,7 @@
+#include "host/frontend.h"
+
+namespace host {
+
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine&) { return nullptr; }
+
+}  // namespace host

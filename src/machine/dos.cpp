@@ -1,0 +1,313 @@
+#include "machine/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+
+namespace machine {
+
+namespace {
+
+uint16_t ErrnoToDos(int e) {
+    switch (e) {
+        case ENOENT: return 2;
+        case ENOTDIR: return 3;
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY: return 5;
+        default: return 5;
+    }
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+}  // namespace
+
+Dos::Dos(Machine& m) : m_(m) {
+    std::fill(std::begin(fds_), std::end(fds_), -1);
+    SetCommandTail("");
+}
+
+Dos::~Dos() {
+    for (int& fd : fds_)
+        if (fd >= 0) ::close(fd);
+}
+
+// ---- console --------------------------------------------------------------------
+
+bool Dos::BreakPending() {
+    Keyboard& kb = m_.keyboard();
+    if (kb.TakeBreak()) {
+        if (!kb.Empty() && kb.Peek().scan == 0 && kb.Peek().ch == 0) kb.Pop();
+        return true;
+    }
+    if (!kb.Empty() && kb.Peek().ch == 0x03) {
+        kb.Pop();
+        return true;
+    }
+    return false;
+}
+
+void Dos::WriteChar(uint8_t ch) {
+    m_.Sync();
+    m_.host().ConsoleByte(ch);
+}
+
+bool Dos::InputStatus() {
+    m_.Sync();
+    return pendingScan_ >= 0 || !m_.keyboard().Empty();
+}
+
+uint8_t Dos::ReadChar() {
+    if (pendingScan_ >= 0) {
+        const auto scan = static_cast<uint8_t>(pendingScan_);
+        pendingScan_ = -1;
+        return scan;
+    }
+    m_.Sync();
+    while (m_.keyboard().Empty()) m_.Idle();
+    const KeyCode k = m_.keyboard().Pop();
+    if (k.ch == 0 || k.ch == 0xE0) {
+        // An extended key: 0 now, its scan code at the next read.  The empty
+        // entry of Ctrl-Break reads as 0 and then 0 as well.
+        pendingScan_ = k.scan;
+        return 0;
+    }
+    return k.ch;
+}
+
+// ---- files ------------------------------------------------------------------------
+
+uint16_t Dos::Resolve(const std::string& name, std::string& path, bool mustExist) const {
+    if (name.empty()) return 2;
+    std::string dir = ".";
+    size_t start = 0;
+    for (;;) {
+        const size_t sep = name.find_first_of("\\/", start);
+        const std::string part = name.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        const bool last = sep == std::string::npos;
+        if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos) {
+            // Drive letters, the root and parent directories lie outside the
+            // game directory: such a path does not exist here.
+            return last ? 2 : 3;
+        }
+        std::string found;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+                    found = e->d_name;
+                    if (found == part) break;  // an exact match wins over another case
+                }
+            }
+            ::closedir(d);
+        }
+        if (last) {
+            if (found.empty() && mustExist) return 2;
+            path = dir + "/" + (found.empty() ? part : found);
+            return 0;
+        }
+        if (found.empty()) return 3;
+        dir += "/" + found;
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+        start = sep + 1;
+    }
+}
+
+uint16_t Dos::Open(const std::string& name, uint8_t mode, uint16_t& handle) {
+    m_.Sync();
+    if ((mode & 3) > 2) return 12;
+    std::string path;
+    if (uint16_t err = Resolve(name, path, true)) return err;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
+    if (S_ISDIR(st.st_mode)) return 5;
+    const bool wantsWrite = (mode & 3) != 0;
+    if (wantsWrite && IsReadOnly(st)) return 5;
+    int slot = -1;
+    for (int i = 5; i < kHandles; ++i)
+        if (fds_[i] < 0) {
+            slot = i;
+            break;
+        }
+    if (slot < 0) return 4;
+    const int flags = (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return ErrnoToDos(errno);
+    fds_[slot] = fd;
+    handle = static_cast<uint16_t>(slot);
+    return 0;
+}
+
+uint16_t Dos::Create(const std::string& name, uint16_t& handle) {
+    m_.Sync();
+    std::string path;
+    if (uint16_t err = Resolve(name, path, false)) return err;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return 5;
+    int slot = -1;
+    for (int i = 5; i < kHandles; ++i)
+        if (fds_[i] < 0) {
+            slot = i;
+            break;
+        }
+    if (slot < 0) return 4;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrnoToDos(errno);
+    fds_[slot] = fd;
+    handle = static_cast<uint16_t>(slot);
+    return 0;
+}
+
+static bool ValidHandle(const int* fds, uint16_t h) { return h < Dos::kHandles && fds[h] >= 0; }
+
+uint16_t Dos::Seek(uint16_t handle, int32_t offset, uint8_t from, uint32_t& position) {
+    m_.Sync();
+    if (!ValidHandle(fds_, handle)) return 6;
+    if (from > 2) return 1;
+    const int whence = from == 0 ? SEEK_SET : from == 1 ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(fds_[handle], offset, whence);
+    if (r < 0) return 25;  // seek error
+    position = static_cast<uint32_t>(r);
+    return 0;
+}
+
+uint16_t Dos::Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    m_.Sync();
+    done = 0;
+    if (!ValidHandle(fds_, handle)) return 6;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t r = ::read(fds_[handle], p + done, count - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return ErrnoToDos(errno);
+        }
+        if (r == 0) break;
+        done = static_cast<uint16_t>(done + r);
+    }
+    return 0;
+}
+
+uint16_t Dos::Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+    m_.Sync();
+    done = 0;
+    if (!ValidHandle(fds_, handle)) return 6;
+    if (count == 0) {
+        // DOS truncates the file at the current position on a write of 0 bytes.
+        const off_t pos = ::lseek(fds_[handle], 0, SEEK_CUR);
+        if (pos < 0 || ::ftruncate(fds_[handle], pos) != 0) return ErrnoToDos(errno);
+        return 0;
+    }
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t r = ::write(fds_[handle], p + done, count - done);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return ErrnoToDos(errno);
+        }
+        done = static_cast<uint16_t>(done + r);
+    }
+    return 0;
+}
+
+uint16_t Dos::Close(uint16_t handle) {
+    m_.Sync();
+    if (!ValidHandle(fds_, handle)) return 6;
+    const int r = ::close(fds_[handle]);
+    fds_[handle] = -1;
+    return r == 0 ? 0 : ErrnoToDos(errno);
+}
+
+uint16_t Dos::Commit(uint16_t handle) {
+    m_.Sync();
+    if (!ValidHandle(fds_, handle)) return 6;
+    return ::fsync(fds_[handle]) == 0 ? 0 : ErrnoToDos(errno);
+}
+
+uint16_t Dos::Delete(const std::string& name) {
+    m_.Sync();
+    std::string path;
+    if (uint16_t err = Resolve(name, path, true)) return err;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return 5;
+    return ::unlink(path.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+}
+
+uint16_t Dos::Rename(const std::string& from, const std::string& to) {
+    m_.Sync();
+    std::string src, dst;
+    if (uint16_t err = Resolve(from, src, true)) return err;
+    if (uint16_t err = Resolve(to, dst, false)) return err;
+    // Renaming onto an existing file replaces it in one step (DOS itself
+    // would refuse), so a file can be replaced without a moment in which
+    // neither the old nor the new one exists.  A read-only target is kept.
+    struct stat st {};
+    if (::stat(dst.c_str(), &st) == 0 && dst != src && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return 5;
+    return ::rename(src.c_str(), dst.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+}
+
+int Dos::OpenFiles() const {
+    return static_cast<int>(std::count_if(std::begin(fds_) + 5, std::end(fds_), [](int fd) { return fd >= 0; }));
+}
+
+// ---- memory blocks --------------------------------------------------------------------
+
+uint16_t Dos::Allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
+    m_.Sync();
+    // Blocks are handed out one after the other above the program image.
+    uint16_t top = kFirstFreeSegment;
+    for (const Block& b : blocks_) top = std::max<uint16_t>(top, static_cast<uint16_t>(b.segment + b.paragraphs));
+    const uint16_t avail = static_cast<uint16_t>(kMemoryTop - top);
+    if (paragraphs > avail) {
+        largest = avail;
+        return 8;
+    }
+    segment = top;
+    blocks_.push_back({top, paragraphs});
+    largest = avail;
+    return 0;
+}
+
+uint16_t Dos::Free(uint16_t segment) {
+    m_.Sync();
+    auto it = std::find_if(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
+    if (it == blocks_.end()) return 9;
+    blocks_.erase(it);
+    return 0;
+}
+
+// ---- program segment prefix -------------------------------------------------------------
+
+void Dos::SetCommandTail(std::string_view tail) {
+    if (tail.size() > 127) tail = tail.substr(0, 127);
+    uint8_t* psp = m_.Memory(kPspSegment, 0);
+    psp[0] = 0xCD;  // INT 20h, as every PSP begins
+    psp[1] = 0x20;
+    psp[0x80] = static_cast<uint8_t>(tail.size());
+    std::memcpy(psp + 0x81, tail.data(), tail.size());
+    psp[0x81 + tail.size()] = 0x0D;
+}
+
+platform::Text Dos::CommandTail() const {
+    const uint8_t* psp = m_.Memory(kPspSegment, 0);
+    const uint8_t n = std::min<uint8_t>(psp[0x80], 127);
+    return platform::Text(std::string_view(reinterpret_cast<const char*>(psp + 0x81), n));
+}
+
+}  // namespace machine

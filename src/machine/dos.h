@@ -1,0 +1,66 @@
+// The DOS services of the virtual PC: console, files on the host's current
+// directory, memory blocks, the command tail and termination.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace machine {
+
+class Machine;
+
+class Dos {
+public:
+    explicit Dos(Machine& m);
+    ~Dos();
+
+    // ---- console
+    void WriteChar(uint8_t ch);          // 02h
+    bool InputStatus();                  // 0Bh
+    uint8_t ReadChar();                  // 07h: waits, no Ctrl-C test
+    // The Ctrl-C test of functions 02h and 0Bh: true when Ctrl-Break was
+    // pressed or a Ctrl-C waits at the head of the keyboard buffer (taken).
+    bool BreakPending();
+
+    // ---- files
+    static constexpr int kHandles = 20;  // handles 0 to 4 are the standard devices
+    uint16_t Open(const std::string& name, uint8_t mode, uint16_t& handle);
+    uint16_t Create(const std::string& name, uint16_t& handle);
+    uint16_t Seek(uint16_t handle, int32_t offset, uint8_t from, uint32_t& position);
+    uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
+    uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);
+    uint16_t Close(uint16_t handle);
+    uint16_t Commit(uint16_t handle);
+    uint16_t Delete(const std::string& name);
+    uint16_t Rename(const std::string& from, const std::string& to);
+    int OpenFiles() const;
+
+    // ---- memory blocks (paragraphs of conventional memory)
+    uint16_t Allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
+    uint16_t Free(uint16_t segment);
+    static constexpr uint16_t kPspSegment = 0x0800;
+    static constexpr uint16_t kFirstFreeSegment = 0x1F90;  // after the program image
+    static constexpr uint16_t kMemoryTop = 0xA000;         // 640 KiB
+
+    // ---- program segment prefix
+    void SetCommandTail(std::string_view tail);  // cut to 127 characters
+    platform::Text CommandTail() const;
+
+private:
+    // Resolves a DOS name against the current directory, matching each part
+    // without regard to case.  Answers 0 and the host path, or an error.
+    uint16_t Resolve(const std::string& name, std::string& path, bool mustExist) const;
+
+    Machine& m_;
+    int fds_[kHandles];
+    int pendingScan_ = -1;
+    struct Block {
+        uint16_t segment, paragraphs;
+    };
+    std::vector<Block> blocks_;
+};
+
+}  // namespace machine

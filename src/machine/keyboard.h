@@ -1,0 +1,49 @@
+// The BIOS keyboard buffer: 16 entries of scan code and character, and the
+// Ctrl-Break flag.  Keys arrive from the host; DOS reads them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace machine {
+
+struct KeyCode {
+    uint8_t scan;
+    uint8_t ch;  // 0 for an extended key
+};
+
+// The key a script or a front end names: "Up", "Enter", "F1", "Ctrl-C", a
+// single printable character ...  "Ctrl-Break" is not a buffer key; see
+// Keyboard::Break.
+std::optional<KeyCode> KeyByName(std::string_view name);
+// The scan code and character a PC keyboard gives for a printable ASCII
+// character (with Shift where the character needs it).
+std::optional<KeyCode> KeyForChar(char c);
+
+class Keyboard {
+public:
+    static constexpr int kEntries = 16;
+    // Puts a key into the buffer; a full buffer drops it (the BIOS beeps).
+    bool Push(KeyCode key);
+    bool Empty() const { return head_ == tail_; }
+    KeyCode Peek() const { return buffer_[head_]; }
+    KeyCode Pop();
+    void Clear() { head_ = tail_ = 0; }
+    // Ctrl-Break: the BIOS sets its break flag and puts an empty entry in
+    // the buffer.
+    void Break();
+    bool TakeBreak();
+    // Whether an input event arrived since the last call (wakes Idle).
+    bool TakeEvent();
+    // Marks an input event that is not a key (the stick moved).
+    void Notify() { event_ = true; }
+
+private:
+    KeyCode buffer_[kEntries + 1] = {};
+    int head_ = 0, tail_ = 0;
+    bool break_ = false;
+    bool event_ = false;
+};
+
+}  // namespace machine

@@ -1,0 +1,197 @@
+#include "machine/machine.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "machine/dos.h"
+#include "machine/keyboard.h"
+
+namespace machine {
+
+namespace {
+
+Machine* g_current = nullptr;
+
+uint64_t MonotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// BIOS data area: the time-of-day count at 0040:006C.
+constexpr uint32_t kBiosTickCount = 0x46C;
+
+}  // namespace
+
+void Host::WaitUntil(uint64_t deadlineNs) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(deadlineNs / 1000000000ull);
+    ts.tv_nsec = static_cast<long>(deadlineNs % 1000000000ull);
+    ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+uint64_t MonotonicNow() { return MonotonicNs(); }
+
+void Host::ConsoleByte(uint8_t byte) { std::fputc(byte, stdout); }
+
+Machine::Machine(MachineType type, ClockMode clock)
+    : type_(type), clock_(clock), memory_(new uint8_t[kMemoryBytes]()) {
+    keyboard_ = std::make_unique<Keyboard>();
+    dos_ = std::make_unique<Dos>(*this);
+    vectors_.fill(&Machine::BiosDummyHandler);
+    startNs_ = MonotonicNs();
+    nextTick_ = divisor_;
+    nextFrame_ = kFrameClocks;
+}
+
+Machine::~Machine() {
+    if (g_current == this) g_current = nullptr;
+}
+
+void Machine::BiosDummyHandler() {}
+
+Machine& Machine::Current() { return *g_current; }
+bool Machine::HasCurrent() { return g_current != nullptr; }
+void Machine::SetCurrent(Machine* m) { g_current = m; }
+
+void Machine::SetHost(Host* host) { host_ = host ? host : &defaultHost_; }
+
+// ---- port bus ------------------------------------------------------------------------
+
+void Machine::Map(uint16_t first, uint16_t last, Device* device) {
+    mappings_.push_back({first, last, device});
+}
+
+void Machine::Unmap(Device* device) {
+    std::erase_if(mappings_, [&](const Mapping& m) { return m.device == device; });
+}
+
+uint8_t Machine::In(uint16_t port) {
+    now_ += kIoCost;
+    Sync();
+    for (const Mapping& m : mappings_)
+        if (port >= m.first && port <= m.last) return m.device->In(port);
+    return 0xFF;  // nothing drives the bus
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+    now_ += kIoCost;
+    Sync();
+    host_->PortWrite(ticks_, port, value, false);
+    for (const Mapping& m : mappings_)
+        if (port >= m.first && port <= m.last) m.device->Out(port, value);
+}
+
+void Machine::OutWord(uint16_t port, uint16_t value) {
+    now_ += kIoCost;
+    Sync();
+    host_->PortWrite(ticks_, port, value, true);
+    const uint16_t high = static_cast<uint16_t>(port + 1);
+    for (const Mapping& m : mappings_)
+        if (port >= m.first && port <= m.last) m.device->Out(port, static_cast<uint8_t>(value));
+    for (const Mapping& m : mappings_)
+        if (high >= m.first && high <= m.last) m.device->Out(high, static_cast<uint8_t>(value >> 8));
+}
+
+// ---- interrupts ------------------------------------------------------------------------
+
+void Machine::Interrupt(uint8_t vector, platform::Registers& regs) {
+    Sync();
+    if (services_[vector]) services_[vector](regs);
+}
+
+// ---- clock ---------------------------------------------------------------------------
+
+uint64_t Machine::HostNs() const { return MonotonicNs() - startNs_; }
+
+void Machine::SetTimerDivisor(uint32_t divisor) {
+    divisor_ = divisor == 0 ? 65536 : divisor;
+}
+
+void Machine::DeliverTick() {
+    ++ticks_;
+    nextTick_ += divisor_;
+    // Interrupt 08h: the BIOS counts the time of day and calls 1Ch.
+    uint8_t* count = Memory(kBiosTickCount);
+    for (int i = 0; i < 4 && ++count[i] == 0; ++i) {
+    }
+    inInterrupt_ = true;
+    vectors_[0x1C]();
+    inInterrupt_ = false;
+    for (auto& d : devices_) d->Advance(now_);
+    host_->Tick(ticks_);
+}
+
+void Machine::AdvanceTo(uint64_t t) {
+    if (t > now_) now_ = t;
+    if (inInterrupt_) return;
+    while (now_ >= nextTick_) {
+        const uint64_t tickTime = nextTick_;
+        const uint64_t saved = now_;
+        now_ = tickTime;
+        DeliverTick();
+        now_ = std::max(saved, now_);
+    }
+    if (now_ >= nextFrame_) {
+        nextFrame_ = now_ - (now_ - nextFrame_) % kFrameClocks + kFrameClocks;
+        host_->Frame();
+    }
+}
+
+void Machine::Sync() {
+    if (clock_ == ClockMode::Real) {
+        const uint64_t ns = HostNs();
+        if (ns - lastPollNs_ >= 1000000) {
+            lastPollNs_ = ns;
+            host_->Poll();
+        }
+        AdvanceTo(NsToClocks(ns));
+    } else {
+        AdvanceTo(now_);
+    }
+}
+
+void Machine::Idle() {
+    if (inInterrupt_) return;
+    if (clock_ == ClockMode::Virtual) {
+        host_->Poll();
+        AdvanceTo(nextTick_);
+        return;
+    }
+    host_->Poll();
+    if (keyboard_->TakeEvent()) {
+        Sync();
+        return;
+    }
+    const uint64_t due = std::min(nextTick_, nextFrame_);
+    if (NsToClocks(HostNs()) < due) host_->WaitUntil(startNs_ + ClocksToNs(due));
+    host_->Poll();
+    lastPollNs_ = HostNs();
+    AdvanceTo(NsToClocks(HostNs()));
+}
+
+void Machine::RequestQuit() {
+    keyboard_->Break();
+    if (quitDeadline_ == 0) quitDeadline_ = ticks_ + std::max<uint64_t>(1, kPitHz / divisor_);
+}
+
+// ---- running the program -----------------------------------------------------------------
+
+int RunProgram(Machine& m, void (*entry)()) {
+    Machine* previous = Machine::HasCurrent() ? &Machine::Current() : nullptr;
+    Machine::SetCurrent(&m);
+    int code = 0;
+    try {
+        entry();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    Machine::SetCurrent(previous);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace machine

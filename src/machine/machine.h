@@ -1,0 +1,201 @@
+// The virtual PC: memory, the port bus with its devices, the interrupt
+// vectors, the BIOS and DOS services and the clock.  It knows nothing of
+// windows, terminals or sound cards of the host; it hands pictures, samples
+// and MIDI bytes to sinks and takes keys and stick positions from the host.
+//
+// Time is counted in cycles of the interval timer's 1,193,182 Hz input clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/registers.h"
+
+namespace machine {
+
+constexpr uint64_t kPitHz = 1193182;
+// Emulated time that one port access takes (about one ISA bus cycle, 0.84 us).
+constexpr uint64_t kIoCost = 1;
+
+enum class MachineType { Vga, Ega, Mcga, Cga, Pcjr, Tandy1000, TandyTl, Mda };
+enum class ClockMode { Real, Virtual };
+
+// One device on the port bus.  Each answers only the ports it is mapped to.
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual uint8_t In(uint16_t /*port*/) { return 0xFF; }
+    virtual void Out(uint16_t port, uint8_t value) = 0;
+    // Called after every delivered timer period and before the machine stops,
+    // with the current time; sound devices render up to it here.
+    virtual void Advance(uint64_t /*now*/) {}
+};
+
+// A picture as the display shows it: 0xRRGGBB pixels, row by row.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// The game port's view of a stick, set by the host.
+struct StickState {
+    bool connected = false;
+    int x = 0, y = 0;       // -1000 .. 1000
+    uint8_t buttons = 0;    // bit 0 button 1 ... bit 3 button 4, set while pressed
+};
+
+// What the host does for the machine.  Every hook has a harmless default.
+class Host {
+public:
+    virtual ~Host() = default;
+    // Takes host input events (keys, stick) into the machine.  Called at
+    // entries into the machine, at most once per millisecond of host time,
+    // and in every Idle.
+    virtual void Poll() {}
+    // Called at every display frame (about 70 a second of emulated time).
+    virtual void Frame() {}
+    // Real clock only: waits until the host's monotonic clock reads
+    // `deadlineNs` or until an input event arrives, whichever is first.
+    virtual void WaitUntil(uint64_t deadlineNs);
+    // Console output of the program, byte by byte.
+    virtual void ConsoleByte(uint8_t byte);
+    // Called after each delivered timer period with the tick count.
+    virtual void Tick(uint64_t /*tick*/) {}
+    // Called for every port write (for traces).
+    virtual void PortWrite(uint64_t /*tick*/, uint16_t /*port*/, uint16_t /*value*/, bool /*word*/) {}
+};
+
+// Thrown by DOS function 4Ch; caught by RunProgram.
+struct ProgramExit {
+    uint8_t code;
+};
+
+class Keyboard;
+class Dos;
+
+class Machine {
+public:
+    Machine(MachineType type, ClockMode clock);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    MachineType type() const { return type_; }
+    ClockMode clock() const { return clock_; }
+
+    // ---- memory
+    uint8_t* Memory(uint32_t linear) { return memory_.get() + (linear & 0xFFFFF); }
+    uint8_t* Memory(uint16_t segment, uint16_t offset) {
+        return Memory((static_cast<uint32_t>(segment) << 4) + offset);
+    }
+    static constexpr uint32_t kMemoryBytes = 0x100000 + 0x10000;  // 1 MiB and the wrap area
+
+    // ---- port bus
+    void Map(uint16_t first, uint16_t last, Device* device);
+    void Unmap(Device* device);
+    uint8_t In(uint16_t port);
+    void Out(uint16_t port, uint8_t value);
+    void OutWord(uint16_t port, uint16_t value);
+    // Devices owned by the machine (destroyed with it).
+    template <typename T, typename... Args>
+    T& Add(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        devices_.push_back(std::move(owned));
+        return ref;
+    }
+
+    // ---- interrupts
+    using Handler = void (*)();
+    Handler Vector(uint8_t n) const { return vectors_[n]; }
+    void SetVector(uint8_t n, Handler h) { vectors_[n] = h; }
+    // A BIOS service reached through Interrupt(vector, regs).
+    using Service = std::function<void(platform::Registers&)>;
+    void SetService(uint8_t vector, Service service) { services_[vector] = std::move(service); }
+    void Interrupt(uint8_t vector, platform::Registers& regs);
+    // The BIOS's own 1Ch handler: a plain return.
+    static void BiosDummyHandler();
+
+    // ---- clock
+    uint64_t Now() const { return now_; }          // emulated time in timer clocks
+    uint64_t Ticks() const { return ticks_; }      // timer interrupts delivered
+    // The interval timer's channel 0: a reload value of 0 counts 65,536.
+    void SetTimerDivisor(uint32_t divisor);
+    uint32_t TimerDivisor() const { return divisor_; }
+    // An entry into the machine: advances the clock and delivers due timer
+    // interrupts.  Cheap enough for every port access.
+    void Sync();
+    // HLT: returns after the next timer interrupt (or, with the real clock,
+    // also at an input event or a display frame).
+    void Idle();
+
+    // ---- host side
+    Host& host() { return *host_; }
+    void SetHost(Host* host);
+    Keyboard& keyboard() { return *keyboard_; }
+    Dos& dos() { return *dos_; }
+    StickState stick;
+    // Asks the program to stop as Ctrl-Break does; if it has not ended a
+    // second of emulated time later, Idle ends it (see QuitForced).
+    void RequestQuit();
+    bool QuitForced() const { return quitDeadline_ != 0 && ticks_ >= quitDeadline_; }
+
+    // The machine the platform layer talks to.
+    static Machine& Current();
+    static bool HasCurrent();
+    static void SetCurrent(Machine* m);
+
+private:
+    void DeliverTick();
+    void AdvanceTo(uint64_t t);
+    uint64_t HostNs() const;
+
+    MachineType type_;
+    ClockMode clock_;
+    std::unique_ptr<uint8_t[]> memory_;
+    struct Mapping {
+        uint16_t first, last;
+        Device* device;
+    };
+    std::vector<Mapping> mappings_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    std::array<Handler, 256> vectors_{};
+    std::array<Service, 256> services_{};
+    std::unique_ptr<Keyboard> keyboard_;
+    std::unique_ptr<Dos> dos_;
+    Host defaultHost_;
+    Host* host_ = &defaultHost_;
+
+    uint64_t now_ = 0;
+    uint64_t ticks_ = 0;
+    uint32_t divisor_ = 65536;
+    uint64_t nextTick_ = 65536;
+    uint64_t nextFrame_ = 0;
+    uint64_t lastPollNs_ = 0;
+    uint64_t startNs_ = 0;
+    uint64_t quitDeadline_ = 0;
+    bool inInterrupt_ = false;
+};
+
+// Display frames: the adapter's 70 Hz refresh in timer clocks.
+constexpr uint64_t kFrameClocks = kPitHz / 70;
+
+// Converts emulated time to host nanoseconds and back.
+constexpr uint64_t ClocksToNs(uint64_t c) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(c) * 1000000000u / kPitHz);
+}
+constexpr uint64_t NsToClocks(uint64_t ns) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * kPitHz / 1000000000u);
+}
+// The host's monotonic clock in nanoseconds.
+uint64_t MonotonicNow();
+
+// Runs the program's entry on this machine and answers its exit code.
+int RunProgram(Machine& m, void (*entry)());
+
+}  // namespace machine

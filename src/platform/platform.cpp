@@ -1,0 +1,231 @@
+// The run-time library of the program on the virtual PC.
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "machine/dos.h"
+#include "machine/machine.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+machine::Machine& M() { return machine::Machine::Current(); }
+
+// ---- the heap: first fit over a free list kept in address order, in units
+// of 8 bytes as the run-time hands them out.
+constexpr uint16_t kGrain = 8;
+alignas(16) uint8_t g_heap[kHeapBytes];
+struct FreePiece {
+    uint16_t offset, size;
+};
+constexpr int kMaxPieces = kHeapBytes / kGrain / 2 + 1;
+FreePiece g_free[kMaxPieces];
+int g_freeCount = 0;
+
+uint16_t Rounded(uint16_t size) {
+    return static_cast<uint16_t>((static_cast<uint32_t>(size) + kGrain - 1) / kGrain * kGrain);
+}
+
+const char* g_stackBase = nullptr;
+bool g_terminating = false;
+
+void WriteRaw(std::string_view s) {
+    for (char c : s) M().dos().WriteChar(static_cast<uint8_t>(c));
+}
+
+}  // namespace
+
+ExitProcedure ExitProc = nullptr;
+uint8_t ExitCode = 0;
+
+// ---- ports and interrupts -----------------------------------------------------------
+uint8_t In8(uint16_t port) { return M().In(port); }
+void Out8(uint16_t port, uint8_t value) { M().Out(port, value); }
+void Out16(uint16_t port, uint16_t value) { M().OutWord(port, value); }
+void Interrupt(uint8_t vector, Registers& regs) { M().Interrupt(vector, regs); }
+
+// ---- memory ---------------------------------------------------------------------------
+uint8_t PeekByte(uint16_t segment, uint16_t offset) { return *M().Memory(segment, offset); }
+void PokeByte(uint16_t segment, uint16_t offset, uint8_t value) { *M().Memory(segment, offset) = value; }
+uint8_t* MemoryAt(uint16_t segment, uint16_t offset) { return M().Memory(segment, offset); }
+uint8_t* TextPage() { return M().Memory(0xB800, 0); }
+
+// ---- DOS --------------------------------------------------------------------------------
+void DosWriteChar(uint8_t ch) {
+    if (!g_terminating && M().dos().BreakPending()) Halt(255);
+    M().dos().WriteChar(ch);
+}
+
+bool DosInputStatus() {
+    if (!g_terminating && M().dos().BreakPending()) Halt(255);
+    return M().dos().InputStatus();
+}
+
+uint8_t DosReadChar() { return M().dos().ReadChar(); }
+
+Handler DosGetVector(uint8_t vector) {
+    M().Sync();
+    return M().Vector(vector);
+}
+
+void DosSetVector(uint8_t vector, Handler handler) {
+    M().Sync();
+    M().SetVector(vector, handler);
+}
+
+void CallHandler(Handler handler) { handler(); }
+
+uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) {
+    return M().dos().Allocate(paragraphs, segment, largest);
+}
+uint16_t DosFree(uint16_t segment) { return M().dos().Free(segment); }
+
+uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle) { return M().dos().Open(name, mode, handle); }
+uint16_t DosCreate(const char* name, uint16_t& handle) { return M().dos().Create(name, handle); }
+uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position) {
+    return M().dos().Seek(handle, offset, from, position);
+}
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+    return M().dos().Read(handle, buffer, count, done);
+}
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+    return M().dos().Write(handle, buffer, count, done);
+}
+uint16_t DosClose(uint16_t handle) { return M().dos().Close(handle); }
+uint16_t DosDelete(const char* name) { return M().dos().Delete(name); }
+uint16_t DosRename(const char* from, const char* to) { return M().dos().Rename(from, to); }
+uint16_t DosCommit(uint16_t handle) { return M().dos().Commit(handle); }
+
+Text DosCommandTail() { return M().dos().CommandTail(); }
+
+void DosTerminate(uint8_t code) {
+    M().Sync();
+    throw machine::ProgramExit{code};
+}
+
+// ---- exit chain ----------------------------------------------------------------------------
+
+namespace {
+void RunExitChain() {
+    g_terminating = true;
+    while (ExitProc != nullptr) {
+        ExitProcedure p = ExitProc;
+        ExitProc = nullptr;
+        p();
+    }
+}
+}  // namespace
+
+void Halt(uint8_t code) {
+    ExitCode = code;
+    RunExitChain();
+    DosTerminate(code);
+}
+
+void RunError(uint8_t code, const char* place) {
+    ExitCode = code;
+    RunExitChain();
+    std::string msg = "Runtime error ";
+    msg += static_cast<char>('0' + code / 100);
+    msg += static_cast<char>('0' + code / 10 % 10);
+    msg += static_cast<char>('0' + code % 10);
+    msg += " at ";
+    msg += place;
+    msg += ".\r\n";
+    WriteRaw(msg);
+    DosTerminate(code);
+}
+
+// ---- heap -------------------------------------------------------------------------------------
+
+void* GetMem(uint16_t size) {
+    const uint16_t need = std::max<uint16_t>(Rounded(size), kGrain);
+    for (int i = 0; i < g_freeCount; ++i) {
+        FreePiece& p = g_free[i];
+        if (p.size < need) continue;
+        void* block = g_heap + p.offset;
+        p.offset = static_cast<uint16_t>(p.offset + need);
+        p.size = static_cast<uint16_t>(p.size - need);
+        if (p.size == 0) {
+            std::memmove(&g_free[i], &g_free[i + 1], sizeof(FreePiece) * static_cast<size_t>(g_freeCount - i - 1));
+            --g_freeCount;
+        }
+        std::memset(block, 0, need);
+        return block;
+    }
+    RunError(203, "GetMem (heap overflow)");
+}
+
+void FreeMem(void* block, uint16_t size) {
+    if (block == nullptr) return;
+    const uint16_t need = std::max<uint16_t>(Rounded(size), kGrain);
+    const auto offset = static_cast<uint16_t>(static_cast<uint8_t*>(block) - g_heap);
+    int i = 0;
+    while (i < g_freeCount && g_free[i].offset < offset) ++i;
+    std::memmove(&g_free[i + 1], &g_free[i], sizeof(FreePiece) * static_cast<size_t>(g_freeCount - i));
+    g_free[i] = {offset, need};
+    ++g_freeCount;
+    // Merge with the following and the preceding piece.
+    if (i + 1 < g_freeCount && g_free[i].offset + g_free[i].size == g_free[i + 1].offset) {
+        g_free[i].size = static_cast<uint16_t>(g_free[i].size + g_free[i + 1].size);
+        std::memmove(&g_free[i + 1], &g_free[i + 2], sizeof(FreePiece) * static_cast<size_t>(g_freeCount - i - 2));
+        --g_freeCount;
+    }
+    if (i > 0 && g_free[i - 1].offset + g_free[i - 1].size == g_free[i].offset) {
+        g_free[i - 1].size = static_cast<uint16_t>(g_free[i - 1].size + g_free[i].size);
+        std::memmove(&g_free[i], &g_free[i + 1], sizeof(FreePiece) * static_cast<size_t>(g_freeCount - i - 1));
+        --g_freeCount;
+    }
+}
+
+uint32_t MemAvail() {
+    uint32_t total = 0;
+    for (int i = 0; i < g_freeCount; ++i) total += g_free[i].size;
+    return total;
+}
+
+uint32_t MaxAvail() {
+    uint32_t best = 0;
+    for (int i = 0; i < g_freeCount; ++i) best = std::max<uint32_t>(best, g_free[i].size);
+    return best;
+}
+
+// ---- stack ----------------------------------------------------------------------------------------
+
+uint16_t StackFree() {
+    volatile char here = 0;
+    if (g_stackBase == nullptr) return kStackBytes;
+    const auto used = static_cast<size_t>(g_stackBase - &here);
+    return used >= kStackBytes ? 0 : static_cast<uint16_t>(kStackBytes - used);
+}
+
+// ---- waiting ---------------------------------------------------------------------------------------
+
+void Idle() {
+    M().Idle();
+    if (M().QuitForced() && !g_terminating) Halt(255);
+}
+
+// ---- start of the program ------------------------------------------------------------------------
+
+void ResetRuntime() {
+    ExitProc = nullptr;
+    ExitCode = 0;
+    g_terminating = false;
+    g_freeCount = 1;
+    g_free[0] = {0, kHeapBytes};
+}
+
+void Run(void (*main)()) {
+    volatile char base = 0;
+    g_stackBase = const_cast<const char*>(&base);
+    ResetRuntime();
+    main();
+    Halt(0);
+}
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// The narrow layer between the program and the machine it runs on: what a
+// DOS compiler's run-time library gives a real-mode program.  Port I/O, the
+// BIOS interrupt services in register form, the DOS services of interrupt
+// 21h as typed calls, machine memory, the exit chain and the program heap.
+//
+// Every call into this layer is an entry point at which the machine may
+// deliver pending timer interrupts (see Idle).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "platform/registers.h"
+#include "platform/text.h"
+
+namespace platform {
+
+// ---- I/O ports --------------------------------------------------------------
+uint8_t In8(uint16_t port);
+void Out8(uint16_t port, uint8_t value);
+void Out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
+
+// ---- BIOS interrupt services in register form ---------------------------------
+// Registers (platform/registers.h) carries the values in and out.
+
+// Calls a BIOS service: 0x10 (video), 0x15 (system), 0x1A (time and Tandy
+// sound).  Other vectors answer with the registers unchanged.
+void Interrupt(uint8_t vector, Registers& regs);
+
+// ---- Machine memory -----------------------------------------------------------
+// The whole first megabyte of the machine, addressed as segment:offset.
+uint8_t PeekByte(uint16_t segment, uint16_t offset);
+void PokeByte(uint16_t segment, uint16_t offset, uint8_t value);
+uint8_t* MemoryAt(uint16_t segment, uint16_t offset);  // 64 KiB may follow
+// The colour text page at B800:0000 (32 KiB).
+uint8_t* TextPage();
+constexpr uint16_t kTextPageBytes = 0x8000;
+
+// ---- DOS services (interrupt 21h) ----------------------------------------------
+// DOS error codes returned by the typed calls.
+enum DosError : uint16_t {
+    kDosOk = 0,
+    kDosFileNotFound = 2,
+    kDosPathNotFound = 3,
+    kDosTooManyFiles = 4,
+    kDosAccessDenied = 5,
+    kDosInvalidHandle = 6,
+    kDosInsufficientMemory = 8,
+    kDosInvalidAccess = 12,
+};
+
+// Console: function 02h (character output, tests for Ctrl-C), 0Bh (input
+// status, tests for Ctrl-C) and 07h (character input without echo, waits,
+// no Ctrl-C test; an extended key gives 0 and then its scan code).
+void DosWriteChar(uint8_t ch);
+bool DosInputStatus();
+uint8_t DosReadChar();
+
+// Interrupt vectors (functions 35h and 25h).  A handler is a plain function
+// that the machine calls as an interrupt service.
+using Handler = void (*)();
+Handler DosGetVector(uint8_t vector);
+void DosSetVector(uint8_t vector, Handler handler);
+// Calls a handler as an interrupt handler (flags pushed, far call).
+void CallHandler(Handler handler);
+
+// Memory allocation (function 48h): asks for `paragraphs`; on failure
+// `largest` holds the largest free block in paragraphs.
+uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
+uint16_t DosFree(uint16_t segment);
+
+// Files, in the current directory of the process.  Names are DOS names.
+enum DosOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
+enum DosSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle);      // 3Dh
+uint16_t DosCreate(const char* name, uint16_t& handle);                      // 3Ch
+uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position);  // 42h
+uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
+uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h
+uint16_t DosClose(uint16_t handle);                                          // 3Eh
+uint16_t DosDelete(const char* name);                                        // 41h
+uint16_t DosRename(const char* from, const char* to);                        // 56h
+// Forces the file's data to the medium (function 68h, commit file).
+uint16_t DosCommit(uint16_t handle);
+
+// The command tail of the program segment prefix (at most 127 characters).
+Text DosCommandTail();
+
+// Program termination (function 4Ch).  Does not return.
+[[noreturn]] void DosTerminate(uint8_t code);
+
+// ---- The run-time's exit chain ---------------------------------------------------
+using ExitProcedure = void (*)();
+// The head of the exit chain.  A unit that needs clean-up keeps the old head,
+// installs its own procedure, and its procedure puts the kept one back.
+extern ExitProcedure ExitProc;
+// The exit code of the ending program (readable by exit procedures).
+extern uint8_t ExitCode;
+
+// Ends the program: runs the exit chain (each procedure once, the head first,
+// until the chain is empty), then terminates with the code.
+[[noreturn]] void Halt(uint8_t code);
+// The fatal stop: runs the exit chain, then writes
+// "Runtime error NNN at PLACE." CR LF and terminates with the code.
+[[noreturn]] void RunError(uint8_t code, const char* place);
+
+// ---- The program heap --------------------------------------------------------
+// A fixed arena of 27,648 bytes.  Every dynamic object of the program lives
+// in it.  Running out is run-time error 203.
+constexpr uint16_t kHeapBytes = 27648;
+void* GetMem(uint16_t size);          // never returns nullptr
+void FreeMem(void* block, uint16_t size);
+uint32_t MemAvail();                  // total free bytes
+uint32_t MaxAvail();                  // largest free block
+
+template <typename T, typename... Args>
+T* New(Args&&... args) {
+    static_assert(sizeof(T) <= 0xFFFF);
+    return ::new (GetMem(static_cast<uint16_t>(sizeof(T)))) T(static_cast<Args&&>(args)...);
+}
+template <typename T>
+void Dispose(T* object) {
+    object->~T();
+    FreeMem(object, static_cast<uint16_t>(sizeof(T)));
+}
+
+// ---- The stack -------------------------------------------------------------------
+// The program's stack budget of 3,072 bytes and how much of it is unused
+// below the caller's position.
+constexpr uint16_t kStackBytes = 3072;
+uint16_t StackFree();
+
+// ---- Waiting -------------------------------------------------------------------
+// The processor's HLT: returns at the next interrupt or input event.
+void Idle();
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// The program's entry: start-up, the title loop, shut-down.
+#pragma once
+
+#include "support/datafile.h"
+
+namespace shell {
+
+extern support::DataBlock MapBlock;
+extern support::DataBlock MapTilesBlock;
+extern support::DataBlock SpritesBlock;
+
+// The program's main body, run by the run-time after its own initialisation.
+void Main();
+void LoadAll();
+void ReleaseAll();
+void WriteBanner();
+
+}  // namespace shell
