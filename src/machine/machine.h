@@ -42,6 +42,19 @@ struct Picture {
     std::vector<uint32_t> pixels;
 };
 
+// The display as the host's front ends see it.  The adapter installs one.
+class DisplayView {
+public:
+    virtual ~DisplayView() = default;
+    // The picture the adapter shows now, as the monitor would show it.
+    virtual void Render(Picture& out) = 0;
+    // Whether the picture may differ from the one of the last Render call
+    // (the text page or the adapter's state changed).
+    virtual bool Changed() = 0;
+    // Whether the program's picture mode is set (the window is open then).
+    virtual bool GraphicsActive() const = 0;
+};
+
 // The game port's view of a stick, set by the host.
 struct StickState {
     bool connected = false;
@@ -140,6 +153,7 @@ public:
     Keyboard& keyboard() { return *keyboard_; }
     Dos& dos() { return *dos_; }
     StickState stick;
+    DisplayView* display = nullptr;  // set by the adapter, if one is installed
     // Asks the program to stop as Ctrl-Break does; if it has not ended a
     // second of emulated time later, Idle ends it (see QuitForced).
     void RequestQuit();
