@@ -107,8 +107,9 @@ void Machine::Interrupt(uint8_t vector, platform::Registers& regs) {
 
 uint64_t Machine::HostNs() const { return MonotonicNs() - startNs_; }
 
-void Machine::SetTimerDivisor(uint32_t divisor) {
+void Machine::SetTimerDivisor(uint32_t divisor, bool restart) {
     divisor_ = divisor == 0 ? 65536 : divisor;
+    if (restart) nextTick_ = now_ + divisor_;
 }
 
 void Machine::DeliverTick() {

@@ -138,7 +138,9 @@ public:
     uint64_t Now() const { return now_; }          // emulated time in timer clocks
     uint64_t Ticks() const { return ticks_; }      // timer interrupts delivered
     // The interval timer's channel 0: a reload value of 0 counts 65,536.
-    void SetTimerDivisor(uint32_t divisor);
+    // With `restart` the new period begins now (a count written after a
+    // control word); otherwise it takes effect when the current one ends.
+    void SetTimerDivisor(uint32_t divisor, bool restart);
     uint32_t TimerDivisor() const { return divisor_; }
     // An entry into the machine: advances the clock and delivers due timer
     // interrupts.  Cheap enough for every port access.

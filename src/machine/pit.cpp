@@ -49,6 +49,7 @@ void Pit::Out(uint16_t port, uint8_t value) {
         c.mode = (value >> 1) & 7;
         c.highNext = false;
         c.latchHighNext = false;
+        c.fresh = true;
         return;
     }
     const int n = port - 0x40;
@@ -68,7 +69,10 @@ void Pit::Out(uint16_t port, uint8_t value) {
     }
     c.reload = reload == 0 ? 65536 : reload;
     c.loadedAt = m_.Now();
-    if (n == 0) m_.SetTimerDivisor(c.reload);
+    // After a control word the counter loads the new count at once;
+    // otherwise at the end of the period under way.
+    if (n == 0) m_.SetTimerDivisor(c.reload, c.fresh);
+    c.fresh = false;
 }
 
 }  // namespace machine

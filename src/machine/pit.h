@@ -23,6 +23,7 @@ public:
         uint16_t latch = 0;
         bool latched = false;
         bool latchHighNext = false;
+        bool fresh = false;       // no count written since the control word
         uint64_t loadedAt = 0;    // emulated time of the last reload
     };
     const Channel& channel(int n) const { return ch_[n]; }

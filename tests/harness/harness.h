@@ -13,6 +13,7 @@
 
 #include "host/options.h"
 #include "machine/keyboard.h"
+#include "machine/dos.h"
 #include "machine/machine.h"
 
 namespace harness {
