@@ -1,7 +1,10 @@
 #include "host/session.h"
+#include "machine/gameport.h"
 
 namespace host {
 
-void InstallGamePort(machine::Machine&, const Options&) {}
+// Every machine has its game port; the stick on it is whatever the front end
+// or the input script sets in the machine's stick state.
+void InstallGamePort(machine::Machine& m, const Options&) { m.Add<machine::GamePort>(m); }
 
 }  // namespace host

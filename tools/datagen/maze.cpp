@@ -206,54 +206,100 @@ bool Solid(const Maze& maze, int column, int row) {
   return cell == '#' || cell == '-';
 }
 
-// The wall picture of cell (c, r). Lines run through the middle of the wall cells
-// that border floor: a line joins two neighbouring wall cells when the floor lies
-// along the join, so a block of walls gets an outline and its inside is filled.
-Tile WallTile(const Maze& maze, int c, int r, int line, int fill) {
-  Tile tile = EmptyTile(3);
+// The walls of the whole maze, a pixel at a time (x 0 to 83, y 0 to 92). Lines run
+// through the middle of the wall cells that border floor: a line joins two neighbouring
+// wall cells when floor lies along the join, so every block of walls gets an outline,
+// with its corners rounded. Pixels inside a block (every cell they touch a wall) take
+// the fill colour: all of them, or with "edge" only those next to the outline.
+struct WallPicture {
+  static constexpr int kWidth = 3 * kMazeColumns;
+  static constexpr int kHeight = 3 * kMazeRows;
+  std::array<std::array<int, kWidth>, kHeight> pixel;
+};
+
+WallPicture DrawWalls(const Maze& maze, int line, int fill, bool edgeOnly) {
+  WallPicture picture;
+  for (auto& row : picture.pixel) row.fill(kTransparent);
+  std::array<std::array<bool, WallPicture::kWidth>, WallPicture::kHeight> inside{}, onLine{};
   auto floorAt = [&](int column, int row) { return !Solid(maze, column, row); };
-  bool arm[4];
-  for (int d = 0; d < 4; ++d) {
-    auto [dc, dr] = kSteps[static_cast<std::size_t>(d)];
-    int nc = c + dc, nr = r + dr;
-    if (!Solid(maze, nc, nr) || !Inside(nc, nr)) {
-      arm[d] = false;
-    } else if (dc == 0) {  // vertical join: floor beside either cell
-      arm[d] = floorAt(c - 1, r) || floorAt(c + 1, r) || floorAt(c - 1, nr) || floorAt(c + 1, nr);
-    } else {  // horizontal join: floor above or below either cell
-      arm[d] = floorAt(c, r - 1) || floorAt(c, r + 1) || floorAt(nc, r - 1) || floorAt(nc, r + 1);
-    }
-  }
-  // A pixel is inside the block when every cell it touches is a wall.
-  auto insidePixel = [&](int i, int j) {
-    for (int dc = (i == 0 ? -1 : 0); dc <= (i == 2 ? 1 : 0); ++dc) {
-      for (int dr = (j == 0 ? -1 : 0); dr <= (j == 2 ? 1 : 0); ++dr) {
-        if (!Solid(maze, c + dc, r + dr)) return false;
+  for (int r = 0; r < kMazeRows; ++r) {
+    for (int c = 0; c < kMazeColumns; ++c) {
+      if (!Solid(maze, c, r) || maze.At(c, r) == '-') continue;
+      bool arm[4];
+      for (int d = 0; d < 4; ++d) {
+        auto [dc, dr] = kSteps[static_cast<std::size_t>(d)];
+        int nc = c + dc, nr = r + dr;
+        if (!Inside(nc, nr) || !Solid(maze, nc, nr)) {
+          arm[d] = false;
+        } else if (dc == 0) {  // a vertical join: floor beside either cell
+          arm[d] = floorAt(c - 1, r) || floorAt(c + 1, r) || floorAt(c - 1, nr) || floorAt(c + 1, nr);
+        } else {  // a horizontal join: floor above or below either cell
+          arm[d] = floorAt(c, r - 1) || floorAt(c, r + 1) || floorAt(nc, r - 1) || floorAt(nc, r + 1);
+        }
+      }
+      auto insidePixel = [&](int i, int j) {
+        for (int dc = (i == 0 ? -1 : 0); dc <= (i == 2 ? 1 : 0); ++dc) {
+          for (int dr = (j == 0 ? -1 : 0); dr <= (j == 2 ? 1 : 0); ++dr) {
+            if (!Solid(maze, c + dc, r + dr)) return false;
+          }
+        }
+        return true;
+      };
+      bool lineAt[3][3] = {};
+      const int arms = arm[0] + arm[1] + arm[2] + arm[3];
+      lineAt[1][0] = arm[0];
+      lineAt[2][1] = arm[1];
+      lineAt[1][2] = arm[2];
+      lineAt[0][1] = arm[3];
+      const bool corner = arms == 2 && arm[0] != arm[2];
+      bool middleInside = insidePixel(1, 1);
+      if (corner) {
+        // Round the corner: the middle pixel goes with the side away from the bend.
+        middleInside = insidePixel(arm[1] ? 0 : 2, arm[0] ? 2 : 0);
+      } else if (arms > 0) {
+        lineAt[1][1] = true;
+      }
+      for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          auto y = static_cast<std::size_t>(3 * r + j);
+          auto x = static_cast<std::size_t>(3 * c + i);
+          onLine[y][x] = lineAt[i][j];
+          inside[y][x] = !lineAt[i][j] && (i == 1 && j == 1 ? middleInside : insidePixel(i, j));
+        }
       }
     }
-    return true;
-  };
-  for (int j = 0; j < 3; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      tile.pixel[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = insidePixel(i, j) ? fill : kTransparent;
+  }
+  for (int y = 0; y < WallPicture::kHeight; ++y) {
+    for (int x = 0; x < WallPicture::kWidth; ++x) {
+      auto uy = static_cast<std::size_t>(y);
+      auto ux = static_cast<std::size_t>(x);
+      if (onLine[uy][ux]) {
+        picture.pixel[uy][ux] = line;
+        continue;
+      }
+      if (!inside[uy][ux]) continue;
+      bool nearLine = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          int nx = x + dx, ny = y + dy;
+          if (nx >= 0 && ny >= 0 && nx < WallPicture::kWidth && ny < WallPicture::kHeight &&
+              onLine[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)]) {
+            nearLine = true;
+          }
+        }
+      }
+      if (!edgeOnly || nearLine) picture.pixel[uy][ux] = fill;
     }
   }
-  auto set = [&](int i, int j, int colour) {
-    tile.pixel[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = colour;
-  };
-  const int arms = arm[0] + arm[1] + arm[2] + arm[3];
-  if (arm[0]) set(1, 0, line);
-  if (arm[1]) set(2, 1, line);
-  if (arm[2]) set(1, 2, line);
-  if (arm[3]) set(0, 1, line);
-  const bool corner = arms == 2 && arm[0] != arm[2];
-  if (corner) {
-    // Round the corner: the middle pixel takes the colour of the side away from the bend.
-    int i = arm[1] ? 0 : 2;
-    int j = arm[0] ? 2 : 0;
-    set(1, 1, insidePixel(i, j) ? fill : kTransparent);
-  } else if (arms > 0) {
-    set(1, 1, line);
+  return picture;
+}
+
+Tile CutTile(const WallPicture& picture, int c, int r) {
+  Tile tile = EmptyTile(3);
+  for (std::size_t j = 0; j < 3; ++j) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      tile.pixel[j][i] = picture.pixel[static_cast<std::size_t>(3 * r) + j][static_cast<std::size_t>(3 * c) + i];
+    }
   }
   return tile;
 }
@@ -275,10 +321,10 @@ MapTiles BuildMapTiles(const Maze& maze, const PictureSheet& mapSheet) {
   CheckTilesPresent(map.tiles, {kDotTile, kPelletTile, kEmptyTile}, "maptiles");
   auto door = mapSheet.named.find("door");
   if (door == mapSheet.named.end()) Fail("maptiles: the picture 'door' is missing, but the maze has a door");
-  const int line = mapSheet.wallLine.value_or(9);
-  const int fill = mapSheet.wallFill.value_or(1);
+  const WallPicture walls = DrawWalls(maze, mapSheet.wallLine.value_or(9), mapSheet.wallFill.value_or(kTransparent),
+                                      mapSheet.wallEdgeOnly);
 
-  std::vector<Tile> walls;  // in the order of their numbers
+  std::vector<Tile> pictures;  // in the order of their numbers
   auto numberOf = [&](int index) {
     int number = 0;
     for (int n = 0;; ++number) {
@@ -294,17 +340,17 @@ MapTiles BuildMapTiles(const Maze& maze, const PictureSheet& mapSheet) {
             cell == '.' ? kDotTile : cell == 'o' ? kPelletTile : kEmptyTile;
         continue;
       }
-      Tile tile = cell == '-' ? door->second : WallTile(maze, c, r, line, fill);
-      auto found = std::find_if(walls.begin(), walls.end(), [&](const Tile& t) { return SamePicture(t, tile); });
-      int index = static_cast<int>(found - walls.begin());
-      if (found == walls.end()) walls.push_back(tile);
+      Tile tile = cell == '-' ? door->second : CutTile(walls, c, r);
+      auto found = std::find_if(pictures.begin(), pictures.end(), [&](const Tile& t) { return SamePicture(t, tile); });
+      int index = static_cast<int>(found - pictures.begin());
+      if (found == pictures.end()) pictures.push_back(tile);
       int number = numberOf(index);
       if (number > 127) Fail("maptiles: the maze needs more than 125 different wall pictures");
       map.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = number;
       map.tiles[number] = tile;
     }
   }
-  map.wallTileCount = static_cast<int>(walls.size());
+  map.wallTileCount = static_cast<int>(pictures.size());
   return map;
 }
 

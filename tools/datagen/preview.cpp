@@ -50,8 +50,7 @@ Picture FontPicture(const GameData& data) {
     int x = 2 + (i % 16) * 10;
     int y = 2 + (i / 16) * 16;
     // The glyph opaque on blue shows its 4 x 5 cell; below it, its advance as a bar.
-    std::string one(1, static_cast<char>(code));
-    if (code == '\\') one = "\\\\";
+    const std::string one = code == '\\' ? std::string(2, '\\') : std::string(1, static_cast<char>(code));
     DrawText(picture, font, x, y, one, 15, 1);
     FillRect(picture, x, y + 7, x + font.widths[static_cast<std::size_t>(code)] - 1, y + 7, 12);
     DrawText(picture, font, x, y + 9, one, 14);

@@ -76,10 +76,11 @@ PictureSheet ParsePictureSheet(const Source& source) {
       sheet.size = ParseInt(source, i, words[1], 3, 5);
       if (sheet.size != 3 && sheet.size != 5) Fail(source, i, "a tile is 3 or 5 pixels square");
     } else if (words[0] == "walls") {
-      if (words.size() != 5 || words[1] != "line" || words[3] != "fill" || words[2].size() != 1 ||
-          words[4].size() != 1) {
-        Fail(source, i, "expected: walls line LETTER fill LETTER");
+      if (words.size() != 5 || words[1] != "line" || (words[3] != "fill" && words[3] != "edge") ||
+          words[2].size() != 1 || words[4].size() != 1) {
+        Fail(source, i, "expected: walls line LETTER fill LETTER, or walls line LETTER edge LETTER");
       }
+      sheet.wallEdgeOnly = words[3] == "edge";
       sheet.wallLine = PixelOf(source, i, words[2][0]);
       sheet.wallFill = PixelOf(source, i, words[4][0]);
     } else if (words[0] == "tiles" || words[0] == "block") {

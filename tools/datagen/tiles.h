@@ -11,7 +11,8 @@
 //   tiles A B-C ...         N pictures side by side follow, one line per pixel row
 //   block FIRST WxH         one picture of W x H tiles follows, numbered row by row
 //   tiles NAME              a named picture (the map sheet's "door")
-//   walls line L fill F     colours of the map's wall lines and of the inside of blocks
+//   walls line L fill F     colours of the map's wall lines and of the inside of blocks;
+//   walls line L edge F     the same, but only the inside pixels next to a line are filled
 #pragma once
 
 #include <array>
@@ -39,6 +40,7 @@ struct PictureSheet {
   std::map<int, Tile> numbered;
   std::map<std::string, Tile> named;
   std::optional<int> wallLine, wallFill;  // the "walls" directive, map sheet only
+  bool wallEdgeOnly = false;
 };
 
 // Colour of a picture character, or nullopt when the character is none of the legend.

@@ -1,0 +1,7 @@
+#include "game/player.h"
+
+namespace game {
+
+PlayerRecord Player;
+
+}  // namespace game

@@ -1,0 +1,32 @@
+// The play loop: one game, level after level, paced in 120 Hz steps grouped
+// into cycles of PhaseCount steps, with the level screen and the flash of a
+// cleared maze.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+constexpr uint16_t DotIdleLimit = 120;  // the release timer restarts after 121 steps
+constexpr uint16_t BlinkCycles = 6;     // pellets off for three cycles, on for three
+
+// Plays one game and offers its score to the high-score table.
+void PlayGame();
+// Resets the figures, restores and draws the maze, the panel and the icons,
+// and shows the figures.
+void SetUpLevelScreen();
+void ResetActors();
+void EraseReady();
+void WhitenScene();
+void ShowMazeArea();
+// The pellet blink of phase 0 of every cycle.
+void BlinkPellets();
+// The level icons along the bottom line: up to nine, the level's own at the
+// right.
+void DrawLevelIcons();
+// The steps' timers: the ghosts' release, the fright's scoring and the
+// scatter and chase schedule.  StepCount is the steps of the level so far,
+// this one included.
+void StepTimers(uint16_t stepCount);
+
+}  // namespace game

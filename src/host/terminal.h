@@ -1,0 +1,120 @@
+// The parts of the terminal front end: the keys a terminal sends, the picture
+// as 160 x 100 pixels, and its drawing with upper half blocks, two pixels a
+// cell.  The window front end reads the terminal's keys too while no window
+// is open (the help pages wait for a key in text mode).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <termkey.h>
+
+#include "host/frontend.h"
+#include "host/input.h"
+#include "machine/machine.h"
+
+namespace host::term {
+
+constexpr int kPixelsX = 160;
+constexpr int kPixelsY = 100;
+constexpr int kCellsX = kPixelsX;
+constexpr int kCellsY = kPixelsY / 2;
+
+// The picture as the program draws it: 0xRRGGBB, row by row.
+using Pixels = std::array<uint32_t, kPixelsX * kPixelsY>;
+
+// Samples a rendered picture of any size at the centre of each half cell of
+// its 80 text columns and 100 rows: the 160 x 100 pixels the program drew.
+void SamplePicture(const machine::Picture& picture, Pixels& out);
+
+enum class Colours { True, Palette256 };
+// 24-bit colour where COLORTERM says so ("truecolor", "24bit"), else the
+// 256-colour palette.
+Colours ColoursFor(const char* colorterm);
+// The colour of the 256-colour palette's cube and grey ramp (16 to 255)
+// nearest to an RGB colour; the 16 system colours are left out because every
+// terminal has its own idea of them.
+uint8_t Nearest256(uint32_t rgb);
+
+// What the terminal shows of the picture, so that a frame redraws only the
+// cells that changed.
+struct Screen {
+    int cols = 0, rows = 0;  // the terminal's size, set before each Draw
+    Colours colours = Colours::True;
+    // Laid out for this size: the picture's cells and where they are.
+    int layoutCols = -1, layoutRows = -1;
+    int width = 0, height = 0, left = 0, top = 0;
+    std::vector<uint64_t> shown;  // top and bottom colour per cell; empty: unknown
+};
+
+// Appends what brings the terminal from what it shows to `pixels`: cursor
+// moves, colours and half blocks for the changed cells only.  After a change
+// of size the screen is cleared and everything is drawn, fitted (sampled
+// down, keeping the proportions) when the terminal is smaller than 160 x 50
+// and centred.
+void Draw(Screen& screen, const Pixels& pixels, std::string& out);
+// Forgets what the terminal shows: the next Draw draws every cell.
+void Invalidate(Screen& screen);
+
+// The escape sequences of the front end.
+inline constexpr std::string_view kEnterPicture = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+inline constexpr std::string_view kLeavePicture = "\x1b[0m\x1b[?25h\x1b[?1049l";
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+inline constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
+
+// Keys from a terminal, decoded by libtermkey: arrows, ESC on its own,
+// Enter, letters, digits, F1 to F10, Ctrl-C as the character 3.  Every key
+// becomes an input event with its script name.
+class KeyDecoder {
+public:
+    // Reads the terminal on `fd`, puts it into raw mode (Ctrl-C is a key
+    // then) and gives the modes back at Stop or on any way out.  Nullptr
+    // when libtermkey cannot take the terminal.
+    static std::unique_ptr<KeyDecoder> ForTerminal(int fd);
+    // Decodes the bytes given to Push as a terminal of type `term` sends them.
+    static std::unique_ptr<KeyDecoder> ForBytes(const char* term);
+    ~KeyDecoder();
+    KeyDecoder(const KeyDecoder&) = delete;
+    KeyDecoder& operator=(const KeyDecoder&) = delete;
+
+    void Push(std::string_view bytes);
+    // Reads what the terminal has sent, without waiting, and appends every
+    // complete key.  A lone ESC is complete once the terminal's wait for the
+    // rest of a sequence has passed, or at once with `force`.
+    void Take(std::vector<InputEvent>& out, bool force = false);
+    // Waits until the terminal has input or the monotonic clock reads
+    // `deadlineNs`, whichever is first.
+    void Wait(uint64_t deadlineNs);
+    // Gives the terminal its modes back.  Safe to call more than once.
+    void Stop();
+
+private:
+    KeyDecoder() = default;
+    TermKey* tk_ = nullptr;
+    int fd_ = -1;
+    bool closed_ = false;
+    uint64_t escDeadline_ = 0;  // when a partial key counts as complete
+};
+
+// The script name of a decoded key, empty for keys the PC would not see.
+std::string KeyName(const TermKeyKey& key);
+
+// The terminal as the front end uses it.
+struct TerminalIo {
+    std::function<void(std::string_view)> write;
+    std::function<std::pair<int, int>()> size;  // columns, rows
+    Colours colours = Colours::True;
+    std::unique_ptr<KeyDecoder> keys;  // may be null: no keys
+    // Restore the terminal on fatal signals and at exit, not only at Shutdown.
+    bool guard = false;
+};
+
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& m);
+
+}  // namespace host::term

@@ -1,0 +1,80 @@
+#include "input/keyboard.h"
+
+#include "game/gamestate.h"
+#include "game/player.h"
+#include "sound/music.h"
+#include "support/console.h"
+#include "support/timer.h"
+
+namespace input {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kSpace = 32;
+
+// The direction a key asks for, or NoDirection.
+game::Direction ScanDirection(uint8_t scan) {
+    switch (scan) {
+        case 72: return game::Up;
+        case 77: return game::Right;
+        case 80: return game::Down;
+        case 75: return game::Left;
+        default: return game::NoDirection;
+    }
+}
+
+game::Direction CharDirection(uint8_t ch) {
+    switch (ch) {
+        case 'w': case 'W': case '8': return game::Up;
+        case 'd': case 'D': case '6': return game::Right;
+        case 's': case 'S': case '2': return game::Down;
+        case 'a': case 'A': case '4': return game::Left;
+        default: return game::NoDirection;
+    }
+}
+
+}  // namespace
+
+uint8_t PollPlayKeys() {
+    if (!support::KeyPressed()) return 0;
+    const uint8_t key = support::ReadKey();
+    if (key == 0) {
+        const game::Direction d = ScanDirection(support::ReadKey());
+        if (d != game::NoDirection) game::Player.RequestedDirection = d;
+        return 0;
+    }
+    const game::Direction d = CharDirection(key);
+    if (d != game::NoDirection) {
+        game::Player.RequestedDirection = d;
+    } else if (key == kEsc) {
+        game::Lives = 0;
+    } else {
+        HandleCommandKey(key, false);
+    }
+    return key;
+}
+
+void HandleCommandKey(uint8_t key, bool onTitle) {
+    (void)onTitle;
+    if (key == 'o' || key == 'O') {
+        game::SoundOn = !game::SoundOn;
+    }
+}
+
+void WaitForStart() {
+    support::WaitSteps(20);
+    support::TickCounter = 0;
+    uint8_t key = 0;
+    do {
+        key = PollPlayKeys();
+        if (!game::SoundOn) break;
+        if (support::TakeTicks(static_cast<int16_t>(support::StepTicks))) {
+            if (!sound::MusicStep(sound::Theme)) key = kSpace;  // the theme has ended
+        }
+    } while (key != kEsc && key != kSpace && key != kEnter);
+    sound::MusicRestart(sound::Theme);
+}
+
+}  // namespace input

@@ -1,0 +1,17 @@
+// The keys of a game: steering, ESC, the sound switch and the joystick's
+// recalibration; and the wait with the theme before the first level.
+#pragma once
+
+#include <cstdint>
+
+namespace input {
+
+// Handles at most one waiting key.  Answers the first byte read, or 0 when
+// no key was waiting or the key was an extended one.
+uint8_t PollPlayKeys();
+// The O and J keys, shared by play and the title screen.
+void HandleCommandKey(uint8_t key, bool onTitle);
+// Plays the theme until it ends, the sound goes off, or ENTER, ESC or SPACE.
+void WaitForStart();
+
+}  // namespace input

@@ -1,0 +1,143 @@
+#include "shell/scores.h"
+
+#include "support/console.h"
+#include "support/datafile.h"
+
+namespace shell {
+
+using platform::Text;
+using support::CheckFile;
+using support::FileError;
+
+ScoreTable Scores;
+
+namespace {
+
+constexpr char kDefaultInitials[] = "KESTREL_SYSTEMS";
+constexpr int32_t kBestDefault = 80000;
+// The new table is written beside the old one and replaces it only when it
+// is complete, so a failed save never costs the scores already kept.
+constexpr char kNewFileName[] = "SCORES.NEW";
+constexpr uint16_t kShortRead = 100;
+constexpr uint16_t kShortWrite = 101;
+
+void PutLong(uint8_t* p, int32_t value) {
+    const auto u = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+int32_t GetLong(const uint8_t* p) {
+    uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = (u << 8) | p[i];
+    return static_cast<int32_t>(u);
+}
+
+void CName(const Text& name, char* out) {
+    for (uint8_t i = 0; i < name.size(); ++i) out[i] = name[i];
+    out[name.size()] = 0;
+}
+
+// Gives up a half-written new file before the fatal stop of a failed save;
+// the old table stays as it was.
+[[noreturn]] void SaveFailed(uint16_t error, const char* operation, const Text& name, uint16_t handle,
+                             bool open) {
+    if (open) platform::DosClose(handle);
+    platform::DosDelete(kNewFileName);
+    FileError(error, operation, name);
+}
+
+}  // namespace
+
+void SetDefaultScores(ScoreTable& table) {
+    int32_t score = kBestDefault;
+    for (uint8_t i = 0; i < 5; ++i) {
+        ScoreEntry& e = table.entries[i];
+        e.score = score;
+        e.initials = Text(std::string_view(kDefaultInitials + 3 * i, kInitialsMax));
+        e.isDefault = 1;
+        score /= 2;
+    }
+    table.lastScore = 0;
+}
+
+void EncodeScores(const ScoreTable& table, uint8_t* bytes) {
+    for (uint8_t i = 0; i < 5; ++i) {
+        const ScoreEntry& e = table.entries[i];
+        uint8_t* p = bytes + i * kEntryBytes;
+        PutLong(p, e.score);
+        const uint8_t length = e.initials.size() < kInitialsMax ? e.initials.size() : kInitialsMax;
+        p[4] = length;
+        // The bytes beyond the length are whatever the text holds there.
+        for (uint8_t k = 0; k < kInitialsMax; ++k) p[5 + k] = static_cast<uint8_t>(e.initials.chars[k]);
+        p[8] = e.isDefault;
+    }
+    PutLong(bytes + kEntriesBytes, table.lastScore);
+}
+
+void DecodeScores(ScoreTable& table, const uint8_t* bytes) {
+    for (uint8_t i = 0; i < 5; ++i) {
+        ScoreEntry& e = table.entries[i];
+        const uint8_t* p = bytes + i * kEntryBytes;
+        e.score = GetLong(p);
+        e.initials = Text();
+        for (uint8_t k = 0; k < kInitialsMax; ++k) e.initials.chars[k] = static_cast<char>(p[5 + k]);
+        // The file is not trusted beyond its three characters: a longer
+        // length would read and draw what follows them.
+        e.initials.length = p[4] < kInitialsMax ? p[4] : kInitialsMax;
+        e.isDefault = p[8];
+    }
+    table.lastScore = GetLong(bytes + kEntriesBytes);
+}
+
+void LoadScores(ScoreTable& table) {
+    table.fileName = "SCORES.DAT";
+    char name[16];
+    CName(table.fileName, name);
+    uint16_t handle = 0;
+    if (platform::DosOpen(name, platform::kOpenReadWrite, handle) != platform::kDosOk) {
+        SetDefaultScores(table);
+    } else {
+        uint8_t bytes[kScoreFileBytes];
+        uint16_t done = 0;
+        CheckFile(platform::DosRead(handle, bytes, kEntriesBytes, done), "reading", table.fileName);
+        if (done != kEntriesBytes) FileError(kShortRead, "reading", table.fileName);
+        CheckFile(platform::DosRead(handle, bytes + kEntriesBytes, 4, done), "reading", table.fileName);
+        if (done != 4) FileError(kShortRead, "reading", table.fileName);
+        CheckFile(platform::DosClose(handle), "closing", table.fileName);
+        DecodeScores(table, bytes);
+    }
+}
+
+uint8_t PlaceScore(ScoreTable& table, int32_t score) {
+    uint8_t place = 0;
+    while (place < 5 && table.entries[place].score >= score) ++place;
+    if (place == 5) return place;
+    for (uint8_t i = 4; i > place; --i) table.entries[i] = table.entries[i - 1];
+    table.entries[place].score = score;
+    table.entries[place].isDefault = 0;
+    return place;
+}
+
+void SaveScores(ScoreTable& table) {
+    uint8_t bytes[kScoreFileBytes];
+    EncodeScores(table, bytes);
+    const Text newName(kNewFileName);
+    uint16_t handle = 0, done = 0, error = 0;
+    CheckFile(platform::DosCreate(kNewFileName, handle), "creating", newName);
+    if ((error = platform::DosWrite(handle, bytes, kEntriesBytes, done)) != platform::kDosOk)
+        SaveFailed(error, "writing", newName, handle, true);
+    if (done != kEntriesBytes) SaveFailed(kShortWrite, "writing", newName, handle, true);
+    if ((error = platform::DosWrite(handle, bytes + kEntriesBytes, 4, done)) != platform::kDosOk)
+        SaveFailed(error, "writing", newName, handle, true);
+    if (done != 4) SaveFailed(kShortWrite, "writing", newName, handle, true);
+    if ((error = platform::DosCommit(handle)) != platform::kDosOk)
+        SaveFailed(error, "writing", newName, handle, true);
+    if ((error = platform::DosClose(handle)) != platform::kDosOk)
+        SaveFailed(error, "closing", newName, handle, false);
+    char name[16];
+    CName(table.fileName, name);
+    if ((error = platform::DosRename(kNewFileName, name)) != platform::kDosOk)
+        SaveFailed(error, "writing", table.fileName, handle, false);
+}
+
+}  // namespace shell
