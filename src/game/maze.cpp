@@ -1,6 +1,7 @@
 #include "game/maze.h"
 
 #include "shell/startup.h"
+#include "video/picture.h"
 
 namespace game {
 
@@ -41,6 +42,24 @@ void DecodeMap() {
     WalkMap([](uint16_t i, uint8_t value) { MazeGrid[i] = CodeOf(value); });
 }
 
-void DrawMaze() {}
+void DrawMaze() {
+    video::TileSheet = &shell::MapTilesBlock;
+    video::ClearBackground();
+    // The Scene-drawing tile operation then draws into the real Background.
+    video::SetSwappedRoles();
+    uint8_t x = 1, y = 0;
+    WalkMap([&](uint16_t, uint8_t tile) {
+        video::DrawTile3(x, y, tile);
+        x = static_cast<uint8_t>(x + 3);
+        if (x == 85) {
+            x = 1;
+            y = static_cast<uint8_t>(y + 3);
+        }
+    });
+    video::TileSheet = &shell::SpritesBlock;
+    video::SetNormalRoles();
+    video::CopyBackgroundToScene();
+    video::CopySceneToScreen();
+}
 
 }  // namespace game

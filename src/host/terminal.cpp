@@ -1,7 +1,494 @@
-#include "host/frontend.h"
+// The terminal front end: the program's 160 x 100 picture on the terminal's
+// alternate screen, two pixels a cell with the upper half block, and keys
+// from the terminal.  The picture is shown only while the program's picture
+// mode is set; in text mode the console output stays readable on the normal
+// screen.
+#include "host/terminal.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace host {
 
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine&) { return nullptr; }
+namespace term {
+
+namespace {
+
+// ---- giving the terminal back on every way out ----------------------------------------
+
+// What must be undone when the process ends without Shutdown: a fatal signal
+// or exit() from anywhere.  Only async-signal-safe calls are made from here.
+struct Guard {
+    volatile std::sig_atomic_t picture = 0;  // the alternate screen is shown, the cursor hidden
+    volatile std::sig_atomic_t modes = 0;    // `saved` are the terminal's modes to give back
+    int fd = -1;
+    termios saved{};
+    bool installed = false;
+};
+Guard g_guard;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_previous[std::size(kFatalSignals)];
+// The fatal signals run on a stack of their own, so that a stack overflow
+// still restores the terminal.
+alignas(16) char g_signalStack[64 * 1024];
+
+// Normal cursor keys and keypad (the terminal driver of libtermkey turns
+// their application modes on).
+constexpr std::string_view kNormalKeypad = "\x1b[?1l\x1b>";
+
+void WriteAll(int fd, std::string_view s) {
+    while (!s.empty()) {
+        const ssize_t n = ::write(fd, s.data(), s.size());
+        if (n <= 0) return;
+        s.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void RestoreNow() {
+    if (g_guard.picture) {
+        g_guard.picture = 0;
+        WriteAll(1, kLeavePicture);
+    }
+    if (g_guard.modes) {
+        g_guard.modes = 0;
+        ::tcsetattr(g_guard.fd, TCSANOW, &g_guard.saved);
+        WriteAll(g_guard.fd, kNormalKeypad);
+    }
+}
+
+void OnFatalSignal(int sig) {
+    RestoreNow();
+    // Hand the signal on to whoever had it before (the default: end the
+    // process); it is delivered once this handler returns.
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (kFatalSignals[i] == sig) ::sigaction(sig, &g_previous[i], nullptr);
+    ::raise(sig);
+}
+
+void InstallGuard() {
+    if (g_guard.installed) return;
+    g_guard.installed = true;
+    std::atexit(&RestoreNow);
+    stack_t ss{};
+    ss.ss_sp = g_signalStack;
+    ss.ss_size = sizeof g_signalStack;
+    ::sigaltstack(&ss, nullptr);
+    struct sigaction sa {};
+    sa.sa_handler = &OnFatalSignal;
+    sa.sa_flags = SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &sa, &g_previous[i]);
+}
+
+uint64_t Now() { return machine::MonotonicNow(); }
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+constexpr uint64_t kUnknown = ~0ull;         // a cell whose colours are not known
+constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // an SGR colour not known
+
+void AppendNumber(std::string& out, unsigned n) {
+    char digits[10];
+    int i = 0;
+    do {
+        digits[i++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (i > 0) out.push_back(digits[--i]);
+}
+
+void AppendColour(std::string& out, Colours colours, bool background, uint32_t rgb) {
+    out += background ? "48;" : "38;";
+    if (colours == Colours::Palette256) {
+        out += "5;";
+        AppendNumber(out, Nearest256(rgb));
+        return;
+    }
+    out += "2;";
+    AppendNumber(out, rgb >> 16 & 0xFF);
+    out.push_back(';');
+    AppendNumber(out, rgb >> 8 & 0xFF);
+    out.push_back(';');
+    AppendNumber(out, rgb & 0xFF);
+}
+
+void Layout(Screen& s) {
+    s.layoutCols = s.cols;
+    s.layoutRows = s.rows;
+    const int cols = std::max(s.cols, 0), rows = std::max(s.rows, 0);
+    const int w = std::min({kCellsX, cols, rows * kCellsX / kCellsY});
+    const int h = std::min(rows, (w * kCellsY * 2 + kCellsX) / (2 * kCellsX));
+    s.width = w;
+    s.height = h;
+    s.left = (cols - w) / 2;
+    s.top = (rows - h) / 2;
+    s.shown.clear();
+    s.column.resize(static_cast<size_t>(w));
+    s.topRow.resize(static_cast<size_t>(h));
+    s.bottomRow.resize(static_cast<size_t>(h));
+    // The centre of each cell's column and of its two half rows.
+    for (int x = 0; x < w; ++x) s.column[x] = (2 * x + 1) * kPixelsX / (2 * w);
+    for (int y = 0; y < h; ++y) {
+        s.topRow[y] = (4 * y + 1) * kPixelsY / (4 * h);
+        s.bottomRow[y] = (4 * y + 3) * kPixelsY / (4 * h);
+    }
+}
+
+}  // namespace
+
+void SamplePicture(const machine::Picture& picture, Pixels& out) {
+    const int w = picture.width, h = picture.height;
+    if (w <= 0 || h <= 0 || picture.pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        out.fill(0);
+        return;
+    }
+    int columns[kPixelsX];
+    for (int x = 0; x < kPixelsX; ++x) columns[x] = (2 * x + 1) * w / (2 * kPixelsX);
+    for (int y = 0; y < kPixelsY; ++y) {
+        const uint32_t* row = picture.pixels.data() + static_cast<size_t>((2 * y + 1) * h / (2 * kPixelsY)) * w;
+        uint32_t* to = out.data() + y * kPixelsX;
+        for (int x = 0; x < kPixelsX; ++x) to[x] = row[columns[x]] & 0xFFFFFF;
+    }
+}
+
+Colours ColoursFor(const char* colorterm) {
+    const std::string_view c = colorterm ? colorterm : "";
+    return c == "truecolor" || c == "24bit" ? Colours::True : Colours::Palette256;
+}
+
+uint8_t Nearest256(uint32_t rgb) {
+    constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    const int c[3] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                      static_cast<int>(rgb & 0xFF)};
+    // The cube: the nearest level of each channel on its own.
+    int cube = 0, cubeDistance = 0;
+    for (int v : c) {
+        int level = 0;
+        while (level < 5 && v * 2 > kLevels[level] + kLevels[level + 1]) ++level;
+        cube = cube * 6 + level;
+        cubeDistance += (v - kLevels[level]) * (v - kLevels[level]);
+    }
+    // The grey ramp 8, 18 ... 238: the step nearest the channels' mean.
+    const int mean = (c[0] + c[1] + c[2]) / 3;
+    const int step = std::clamp((mean - 8 + 5) / 10, 0, 23);
+    const int grey = 8 + 10 * step;
+    int greyDistance = 0;
+    for (int v : c) greyDistance += (v - grey) * (v - grey);
+    return static_cast<uint8_t>(greyDistance < cubeDistance ? 232 + step : 16 + cube);
+}
+
+void Invalidate(Screen& screen) { screen.shown.clear(); }
+
+void Draw(Screen& s, const Pixels& pixels, std::string& out) {
+    if (s.cols != s.layoutCols || s.rows != s.layoutRows) {
+        Layout(s);
+        out += "\x1b[0m\x1b[2J";
+    }
+    const size_t cells = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    if (s.shown.size() != cells) s.shown.assign(cells, kUnknown);
+
+    const size_t start = out.size();
+    out += "\x1b[?2026h";  // a synchronised update, where the terminal knows it
+    uint32_t fg = kNoColour, bg = kNoColour;
+    int atRow = -1, atCol = -1;  // where the cursor is, -1: not known
+    bool any = false;
+    uint64_t* shown = s.shown.data();
+    for (int y = 0; y < s.height; ++y) {
+        const uint32_t* topRow = pixels.data() + s.topRow[y] * kPixelsX;
+        const uint32_t* bottomRow = pixels.data() + s.bottomRow[y] * kPixelsX;
+        for (int x = 0; x < s.width; ++x, ++shown) {
+            const uint32_t top = topRow[s.column[x]], bottom = bottomRow[s.column[x]];
+            const uint64_t cell = static_cast<uint64_t>(top) << 32 | bottom;
+            if (*shown == cell) continue;
+            *shown = cell;
+            any = true;
+            const int row = s.top + y, col = s.left + x;
+            if (row != atRow || col != atCol) {
+                out += "\x1b[";
+                AppendNumber(out, static_cast<unsigned>(row + 1));
+                out.push_back(';');
+                AppendNumber(out, static_cast<unsigned>(col + 1));
+                out.push_back('H');
+            }
+            if (top != fg || bottom != bg) {
+                out += "\x1b[";
+                if (top != fg) AppendColour(out, s.colours, false, top);
+                if (top != fg && bottom != bg) out.push_back(';');
+                if (bottom != bg) AppendColour(out, s.colours, true, bottom);
+                out.push_back('m');
+                fg = top;
+                bg = bottom;
+            }
+            out += "\xe2\x96\x80";  // U+2580 upper half block
+            atRow = row;
+            atCol = col + 1 < s.cols ? col + 1 : -1;  // the last column leaves it pending
+        }
+    }
+    if (any) out += "\x1b[?2026l";
+    else out.resize(start);
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+std::unique_ptr<KeyDecoder> KeyDecoder::ForTerminal(int fd) {
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) return nullptr;
+    std::unique_ptr<KeyDecoder> d(new KeyDecoder);
+    // Ctrl-C is a key for the program, as on the PC; DOS itself acts on it.
+    d->tk_ = termkey_new(fd, TERMKEY_FLAG_CTRLC);
+    if (!d->tk_) return nullptr;
+    d->fd_ = fd;
+    g_guard.fd = fd;
+    g_guard.saved = saved;
+    g_guard.modes = 1;
+    InstallGuard();
+    return d;
+}
+
+std::unique_ptr<KeyDecoder> KeyDecoder::ForBytes(const char* term) {
+    std::unique_ptr<KeyDecoder> d(new KeyDecoder);
+    d->tk_ = termkey_new_abstract(term, 0);
+    if (!d->tk_) return nullptr;
+    return d;
+}
+
+KeyDecoder::~KeyDecoder() { Stop(); }
+
+void KeyDecoder::Stop() {
+    if (!tk_) return;
+    termkey_destroy(tk_);  // gives the terminal its modes back
+    tk_ = nullptr;
+    if (fd_ >= 0) g_guard.modes = 0;
+}
+
+void KeyDecoder::Push(std::string_view bytes) {
+    if (tk_) termkey_push_bytes(tk_, bytes.data(), bytes.size());
+}
+
+void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
+    if (!tk_) return;
+    if (fd_ >= 0 && !closed_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+            if (p.revents & POLLIN) termkey_advisereadable(tk_);
+            else closed_ = true;  // hung up: nothing more will come
+        }
+    }
+    auto add = [&](const TermKeyKey& key) {
+        const std::string name = KeyName(key);
+        if (name.empty()) return;
+        if (auto e = ParseEvent(name)) out.push_back(*e);
+    };
+    TermKeyKey key{};
+    while (true) {
+        const TermKeyResult r = termkey_getkey(tk_, &key);
+        if (r == TERMKEY_RES_KEY) {
+            escDeadline_ = 0;
+            add(key);
+            continue;
+        }
+        if (r == TERMKEY_RES_AGAIN) {
+            // A partial sequence, or ESC on its own: the terminal's wait
+            // tells them apart.
+            const uint64_t now = Now();
+            if (escDeadline_ == 0) escDeadline_ = now + static_cast<uint64_t>(termkey_get_waittime(tk_)) * 1000000u;
+            if ((force || now >= escDeadline_) && termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
+                escDeadline_ = 0;
+                add(key);
+                continue;
+            }
+        }
+        if (r == TERMKEY_RES_EOF) closed_ = true;
+        break;
+    }
+}
+
+void KeyDecoder::Wait(uint64_t deadlineNs) {
+    const uint64_t until = escDeadline_ != 0 ? std::min(deadlineNs, escDeadline_) : deadlineNs;
+    const uint64_t now = Now();
+    if (until <= now) return;
+    const uint64_t ns = until - now;
+    timespec ts{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+    if (fd_ < 0 || closed_ || !tk_) {
+        ::nanosleep(&ts, nullptr);
+        return;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    ::ppoll(&p, 1, &ts, nullptr);
+}
+
+namespace {
+
+struct SymName {
+    TermKeySym sym;
+    const char* name;
+};
+constexpr SymName kSymNames[] = {
+    {TERMKEY_SYM_BACKSPACE, "Backspace"}, {TERMKEY_SYM_DEL, "Backspace"}, {TERMKEY_SYM_TAB, "Tab"},
+    {TERMKEY_SYM_ENTER, "Enter"},         {TERMKEY_SYM_KPENTER, "Enter"}, {TERMKEY_SYM_ESCAPE, "Esc"},
+    {TERMKEY_SYM_SPACE, "Space"},         {TERMKEY_SYM_UP, "Up"},         {TERMKEY_SYM_DOWN, "Down"},
+    {TERMKEY_SYM_LEFT, "Left"},           {TERMKEY_SYM_RIGHT, "Right"},   {TERMKEY_SYM_HOME, "Home"},
+    {TERMKEY_SYM_FIND, "Home"},           {TERMKEY_SYM_END, "End"},       {TERMKEY_SYM_SELECT, "End"},
+    {TERMKEY_SYM_PAGEUP, "PgUp"},         {TERMKEY_SYM_PAGEDOWN, "PgDn"}, {TERMKEY_SYM_INSERT, "Ins"},
+    {TERMKEY_SYM_DELETE, "Del"},          {TERMKEY_SYM_KP0, "0"},         {TERMKEY_SYM_KP1, "1"},
+    {TERMKEY_SYM_KP2, "2"},               {TERMKEY_SYM_KP3, "3"},         {TERMKEY_SYM_KP4, "4"},
+    {TERMKEY_SYM_KP5, "5"},               {TERMKEY_SYM_KP6, "6"},         {TERMKEY_SYM_KP7, "7"},
+    {TERMKEY_SYM_KP8, "8"},               {TERMKEY_SYM_KP9, "9"},         {TERMKEY_SYM_KPPLUS, "+"},
+    {TERMKEY_SYM_KPMINUS, "-"},           {TERMKEY_SYM_KPMULT, "*"},      {TERMKEY_SYM_KPDIV, "/"},
+    {TERMKEY_SYM_KPPERIOD, "."},          {TERMKEY_SYM_KPCOMMA, ","},     {TERMKEY_SYM_KPEQUALS, "="},
+};
+
+}  // namespace
+
+std::string KeyName(const TermKeyKey& key) {
+    const int mods = key.modifiers;
+    switch (key.type) {
+        case TERMKEY_TYPE_UNICODE: {
+            const long c = key.code.codepoint;
+            if (mods & TERMKEY_KEYMOD_ALT) return "";
+            if (mods & TERMKEY_KEYMOD_CTRL) {
+                // ^H is what many terminals send for Backspace.
+                if (c == 'c' || c == 'C') return "Ctrl-C";
+                return c == 'h' || c == 'H' ? "Backspace" : "";
+            }
+            if (c == ' ') return "Space";
+            if (c > ' ' && c < 0x7F) return std::string(1, static_cast<char>(c));
+            return "";
+        }
+        case TERMKEY_TYPE_KEYSYM:
+            // Shift does not change these keys on the PC, but Shift-Tab is a
+            // key of its own.
+            if (mods & (TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_ALT)) return "";
+            if (key.code.sym == TERMKEY_SYM_TAB && (mods & TERMKEY_KEYMOD_SHIFT)) return "";
+            for (const SymName& s : kSymNames)
+                if (s.sym == key.code.sym) return s.name;
+            return "";
+        case TERMKEY_TYPE_FUNCTION:
+            if (mods != 0 || key.code.number < 1 || key.code.number > 10) return "";
+            return "F" + std::to_string(key.code.number);
+        default: return "";
+    }
+}
+
+// ---- the front end ---------------------------------------------------------------------------
+
+namespace {
+
+class TerminalFrontEnd final : public FrontEnd {
+public:
+    TerminalFrontEnd(TerminalIo io, machine::Machine& m) : io_(std::move(io)), m_(m) {
+        screen_.colours = io_.colours;
+        if (io_.guard) InstallGuard();
+    }
+    ~TerminalFrontEnd() override { Shutdown(); }
+
+    void Poll() override {
+        if (!io_.keys) return;
+        io_.keys->Take(events_);
+        for (const InputEvent& e : events_) Deliver(m_, e);
+        events_.clear();
+    }
+
+    void Frame() override {
+        if (done_ || !m_.display) return;  // nothing to show before an adapter is there
+        const bool active = m_.display->GraphicsActive();
+        if (active != inPicture_) {
+            if (active) Enter();
+            else Leave();
+        }
+        if (!active) return;
+        const auto [cols, rows] = io_.size();
+        bool draw = needDraw_ || cols != screen_.cols || rows != screen_.rows;
+        if (m_.display->Changed() || !havePixels_) {
+            m_.display->Render(picture_);
+            SamplePicture(picture_, pixels_);
+            havePixels_ = true;
+            draw = true;
+        }
+        if (!draw) return;
+        needDraw_ = false;
+        screen_.cols = cols;
+        screen_.rows = rows;
+        out_.clear();
+        Draw(screen_, pixels_, out_);
+        if (!out_.empty()) io_.write(out_);
+    }
+
+    bool WaitUntil(uint64_t deadlineNs) override {
+        if (!io_.keys) return false;
+        io_.keys->Wait(deadlineNs);
+        return true;
+    }
+
+    void Shutdown() override {
+        if (done_) return;
+        done_ = true;
+        if (inPicture_) Leave();
+        if (io_.keys) io_.keys->Stop();
+    }
+
+private:
+    void Enter() {
+        io_.write(kEnterPicture);
+        if (io_.guard) g_guard.picture = 1;
+        inPicture_ = true;
+        needDraw_ = true;
+        havePixels_ = false;
+        Invalidate(screen_);
+    }
+
+    void Leave() {
+        io_.write(kLeavePicture);
+        if (io_.guard) g_guard.picture = 0;
+        inPicture_ = false;
+    }
+
+    TerminalIo io_;
+    machine::Machine& m_;
+    Screen screen_;
+    machine::Picture picture_;
+    Pixels pixels_{};
+    std::string out_;
+    std::vector<InputEvent> events_;
+    bool inPicture_ = false, needDraw_ = false, havePixels_ = false, done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& m) {
+    return std::make_unique<TerminalFrontEnd>(std::move(io), m);
+}
+
+}  // namespace term
+
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine& m) {
+    if (!::isatty(1)) return nullptr;
+    term::TerminalIo io;
+    io.write = [](std::string_view s) {
+        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fflush(stdout);
+    };
+    io.size = [] {
+        winsize ws{};
+        if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+            return std::pair<int, int>(ws.ws_col, ws.ws_row);
+        return std::pair<int, int>(80, 24);
+    };
+    io.colours = term::ColoursFor(std::getenv("COLORTERM"));
+    if (::isatty(0)) io.keys = term::KeyDecoder::ForTerminal(0);
+    io.guard = true;
+    return term::MakeTerminalFrontEnd(std::move(io), m);
+}
 
 }  // namespace host

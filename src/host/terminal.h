@@ -51,6 +51,8 @@ struct Screen {
     int layoutCols = -1, layoutRows = -1;
     int width = 0, height = 0, left = 0, top = 0;
     std::vector<uint64_t> shown;  // top and bottom colour per cell; empty: unknown
+    // The pixel each cell shows: its column, and the rows of its two halves.
+    std::vector<int> column, topRow, bottomRow;
 };
 
 // Appends what brings the terminal from what it shows to `pixels`: cursor

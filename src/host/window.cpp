@@ -1,9 +1,513 @@
+// The window front end (SDL2): the picture as the adapter renders it, at
+// 4:3 with nearest-neighbour scaling, keys with their PC scan codes, the
+// first gamepad or joystick on the game port.  The window is open while the
+// program's picture mode is set; in text mode the console output is on
+// standard output, and keys typed into the terminal reach the program then.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
 #include "host/frontend.h"
+#include "host/input.h"
+#include "host/session.h"
+#include "host/terminal.h"
+#include "host/window_keys.h"
 
 namespace host {
 
-// Until the window front end is built, no window is offered.
-bool WindowAvailable() { return false; }
-std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options&, machine::Machine&) { return nullptr; }
+namespace window {
+
+namespace {
+
+// A key's place on the PC keyboard: its scan code and the keys it gives
+// without and with Shift (for the keypad: without and with Num Lock).
+struct KeyPlace {
+    SDL_Scancode scancode;
+    uint8_t scan;
+    const char* plain;
+    const char* shifted;
+    bool keypad = false;
+};
+
+constexpr KeyPlace kPlaces[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, "Esc", "Esc"},
+    {SDL_SCANCODE_1, 0x02, "1", "!"},
+    {SDL_SCANCODE_2, 0x03, "2", "@"},
+    {SDL_SCANCODE_3, 0x04, "3", "#"},
+    {SDL_SCANCODE_4, 0x05, "4", "$"},
+    {SDL_SCANCODE_5, 0x06, "5", "%"},
+    {SDL_SCANCODE_6, 0x07, "6", "^"},
+    {SDL_SCANCODE_7, 0x08, "7", "&"},
+    {SDL_SCANCODE_8, 0x09, "8", "*"},
+    {SDL_SCANCODE_9, 0x0A, "9", "("},
+    {SDL_SCANCODE_0, 0x0B, "0", ")"},
+    {SDL_SCANCODE_MINUS, 0x0C, "-", "_"},
+    {SDL_SCANCODE_EQUALS, 0x0D, "=", "+"},
+    {SDL_SCANCODE_BACKSPACE, 0x0E, "Backspace", "Backspace"},
+    {SDL_SCANCODE_TAB, 0x0F, "Tab", nullptr},  // Shift-Tab has no character
+    {SDL_SCANCODE_Q, 0x10, "q", "Q"},
+    {SDL_SCANCODE_W, 0x11, "w", "W"},
+    {SDL_SCANCODE_E, 0x12, "e", "E"},
+    {SDL_SCANCODE_R, 0x13, "r", "R"},
+    {SDL_SCANCODE_T, 0x14, "t", "T"},
+    {SDL_SCANCODE_Y, 0x15, "y", "Y"},
+    {SDL_SCANCODE_U, 0x16, "u", "U"},
+    {SDL_SCANCODE_I, 0x17, "i", "I"},
+    {SDL_SCANCODE_O, 0x18, "o", "O"},
+    {SDL_SCANCODE_P, 0x19, "p", "P"},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A, "[", "{"},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, "]", "}"},
+    {SDL_SCANCODE_RETURN, 0x1C, "Enter", "Enter"},
+    {SDL_SCANCODE_A, 0x1E, "a", "A"},
+    {SDL_SCANCODE_S, 0x1F, "s", "S"},
+    {SDL_SCANCODE_D, 0x20, "d", "D"},
+    {SDL_SCANCODE_F, 0x21, "f", "F"},
+    {SDL_SCANCODE_G, 0x22, "g", "G"},
+    {SDL_SCANCODE_H, 0x23, "h", "H"},
+    {SDL_SCANCODE_J, 0x24, "j", "J"},
+    {SDL_SCANCODE_K, 0x25, "k", "K"},
+    {SDL_SCANCODE_L, 0x26, "l", "L"},
+    {SDL_SCANCODE_SEMICOLON, 0x27, ";", ":"},
+    {SDL_SCANCODE_APOSTROPHE, 0x28, "'", "\""},
+    {SDL_SCANCODE_GRAVE, 0x29, "`", "~"},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, "\\", "|"},
+    {SDL_SCANCODE_Z, 0x2C, "z", "Z"},
+    {SDL_SCANCODE_X, 0x2D, "x", "X"},
+    {SDL_SCANCODE_C, 0x2E, "c", "C"},
+    {SDL_SCANCODE_V, 0x2F, "v", "V"},
+    {SDL_SCANCODE_B, 0x30, "b", "B"},
+    {SDL_SCANCODE_N, 0x31, "n", "N"},
+    {SDL_SCANCODE_M, 0x32, "m", "M"},
+    {SDL_SCANCODE_COMMA, 0x33, ",", "<"},
+    {SDL_SCANCODE_PERIOD, 0x34, ".", ">"},
+    {SDL_SCANCODE_SLASH, 0x35, "/", "?"},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, "*", "*"},
+    {SDL_SCANCODE_SPACE, 0x39, "Space", "Space"},
+    {SDL_SCANCODE_F1, 0x3B, "F1", nullptr},  // Shift-F1 ... are keys of their own
+    {SDL_SCANCODE_F2, 0x3C, "F2", nullptr},
+    {SDL_SCANCODE_F3, 0x3D, "F3", nullptr},
+    {SDL_SCANCODE_F4, 0x3E, "F4", nullptr},
+    {SDL_SCANCODE_F5, 0x3F, "F5", nullptr},
+    {SDL_SCANCODE_F6, 0x40, "F6", nullptr},
+    {SDL_SCANCODE_F7, 0x41, "F7", nullptr},
+    {SDL_SCANCODE_F8, 0x42, "F8", nullptr},
+    {SDL_SCANCODE_F9, 0x43, "F9", nullptr},
+    {SDL_SCANCODE_F10, 0x44, "F10", nullptr},
+    {SDL_SCANCODE_KP_7, 0x47, "Home", "7", true},
+    {SDL_SCANCODE_KP_8, 0x48, "Up", "8", true},
+    {SDL_SCANCODE_KP_9, 0x49, "PgUp", "9", true},
+    {SDL_SCANCODE_KP_MINUS, 0x4A, "-", "-"},
+    {SDL_SCANCODE_KP_4, 0x4B, "Left", "4", true},
+    {SDL_SCANCODE_KP_5, 0x4C, nullptr, "5", true},
+    {SDL_SCANCODE_KP_6, 0x4D, "Right", "6", true},
+    {SDL_SCANCODE_KP_PLUS, 0x4E, "+", "+"},
+    {SDL_SCANCODE_KP_1, 0x4F, "End", "1", true},
+    {SDL_SCANCODE_KP_2, 0x50, "Down", "2", true},
+    {SDL_SCANCODE_KP_3, 0x51, "PgDn", "3", true},
+    {SDL_SCANCODE_KP_0, 0x52, "Ins", "0", true},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, "Del", ".", true},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, "\\", "|"},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, "Enter", "Enter"},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, "/", "/"},
+    // The grey keys give what the keypad gives without Num Lock.
+    {SDL_SCANCODE_HOME, 0x47, "Home", "Home"},
+    {SDL_SCANCODE_UP, 0x48, "Up", "Up"},
+    {SDL_SCANCODE_PAGEUP, 0x49, "PgUp", "PgUp"},
+    {SDL_SCANCODE_LEFT, 0x4B, "Left", "Left"},
+    {SDL_SCANCODE_RIGHT, 0x4D, "Right", "Right"},
+    {SDL_SCANCODE_END, 0x4F, "End", "End"},
+    {SDL_SCANCODE_DOWN, 0x50, "Down", "Down"},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, "PgDn", "PgDn"},
+    {SDL_SCANCODE_INSERT, 0x52, "Ins", "Ins"},
+    {SDL_SCANCODE_DELETE, 0x53, "Del", "Del"},
+};
+
+const KeyPlace* PlaceOf(SDL_Scancode scancode) {
+    for (const KeyPlace& p : kPlaces)
+        if (p.scancode == scancode) return &p;
+    return nullptr;
+}
+
+PcKey Key(const std::string& name, uint8_t scan) {
+    const auto code = machine::KeyByName(name);
+    if (!code) return {};
+    return {KeyAction::Key, name, {code->ch != 0 ? scan : code->scan, code->ch}};
+}
+
+}  // namespace
+
+PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
+    const bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL, alt = mod & (KMOD_ALT | KMOD_MODE);
+    if (scancode == SDL_SCANCODE_F11) return {KeyAction::Fullscreen, "", {}};
+    if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
+        return {KeyAction::Fullscreen, "", {}};
+    if (scancode == SDL_SCANCODE_F12) return {KeyAction::Snapshot, "", {}};
+    if (ctrl && scancode == SDL_SCANCODE_PAUSE) return {KeyAction::Break, "Ctrl-Break", {}};
+    if (alt || (mod & KMOD_GUI)) return {};
+    const bool letter = sym >= SDLK_a && sym <= SDLK_z;
+    if (ctrl) {
+        // Of the Ctrl keys only Ctrl-C means something to the program.
+        if (sym == SDLK_c || (!letter && scancode == SDL_SCANCODE_C)) return Key("Ctrl-C", 0x2E);
+        return {};
+    }
+    const KeyPlace* place = PlaceOf(scancode);
+    if (letter || (place && place->plain && place->plain[0] >= 'a' && place->plain[0] <= 'z' && !place->plain[1])) {
+        // A letter: the layout's, or the US keyboard's at this place when the
+        // layout puts something else there.
+        const char lower = letter ? static_cast<char>(sym) : place->plain[0];
+        const bool upper = shift != ((mod & KMOD_CAPS) != 0);
+        const char c = upper ? static_cast<char>(lower - 'a' + 'A') : lower;
+        const uint8_t scan = place ? place->scan : machine::KeyForChar(c)->scan;
+        return Key(std::string(1, c), scan);
+    }
+    if (!place) return {};
+    const bool second = place->keypad ? shift != ((mod & KMOD_NUM) != 0) : shift;
+    const char* name = second ? place->shifted : place->plain;
+    if (!name) return {};
+    return Key(name, place->scan);
+}
+
+namespace {
+
+constexpr Uint32 kSticks = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+
+void SetHints() {
+    // The session catches SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The stick works in text mode too, when no window has the focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+}
+
+int Axis(int value) { return std::clamp(value * 1000 / 32767, -1000, 1000); }
+
+class WindowFrontEnd final : public FrontEnd {
+public:
+    WindowFrontEnd(const Options& o, machine::Machine& m) : o_(o), m_(m), fullscreen_(o.fullscreen) {
+        if (::isatty(0)) keys_ = term::KeyDecoder::ForTerminal(0);
+        // Without joystick support the window works all the same.
+        sticks_ = SDL_InitSubSystem(kSticks) == 0;
+        if (sticks_) OpenStick();
+    }
+    ~WindowFrontEnd() override { Shutdown(); }
+
+    void Poll() override {
+        if (done_) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+        ReadStick();
+        if (keys_) {
+            keys_->Take(events_);
+            for (const InputEvent& ev : events_) Deliver(m_, ev);
+            events_.clear();
+        }
+    }
+
+    void Frame() override {
+        if (done_ || !m_.display) return;  // nothing to show before an adapter is there
+        const bool active = m_.display->GraphicsActive();
+        if (active && !window_ && !failed_) Open();
+        else if (!active && window_) Close();
+        if (!window_) return;
+        if (m_.display->Changed() || !texture_) {
+            m_.display->Render(picture_);
+            Upload();
+        }
+        if (present_) Present();
+    }
+
+    bool WaitUntil(uint64_t deadlineNs) override {
+        if (done_) return false;
+        const uint64_t now = machine::MonotonicNow();
+        if (deadlineNs <= now) return true;
+        if (window_) {
+            // Rounded up to whole milliseconds: waking early would spin.
+            const int ms = static_cast<int>((deadlineNs - now + 999999) / 1000000);
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, ms)) Handle(e);
+            return true;
+        }
+        if (keys_) {
+            keys_->Wait(deadlineNs);
+            return true;
+        }
+        return false;
+    }
+
+    void Shutdown() override {
+        if (done_) return;
+        done_ = true;
+        Close();
+        CloseStick();
+        if (keys_) keys_->Stop();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (sticks_) SDL_QuitSubSystem(kSticks);
+    }
+
+private:
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: m_.RequestQuit(); break;  // the window was closed: Ctrl-Break
+            case SDL_KEYDOWN: OnKey(e.key); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    present_ = true;
+                break;
+            case SDL_JOYDEVICEADDED:
+                if (!stick_) OpenStick();
+                break;
+            case SDL_JOYDEVICEREMOVED:
+                if (stick_ && e.jdevice.which == SDL_JoystickInstanceID(stick_)) {
+                    CloseStick();
+                    OpenStick();
+                }
+                break;
+            default: break;
+        }
+    }
+
+    void OnKey(const SDL_KeyboardEvent& k) {
+        const PcKey key = PcKeyFor(k.keysym.scancode, k.keysym.sym, k.keysym.mod);
+        switch (key.action) {
+            case KeyAction::None: break;
+            case KeyAction::Key: {
+                // Held keys repeat as the host's keyboard repeats them.
+                InputEvent e;
+                e.kind = InputEvent::Kind::Key;
+                e.name = key.name;
+                e.key = key.code;
+                Deliver(m_, e);
+                break;
+            }
+            case KeyAction::Break: {
+                if (k.repeat) break;
+                InputEvent e;
+                e.kind = InputEvent::Kind::CtrlBreak;
+                e.name = key.name;
+                Deliver(m_, e);
+                break;
+            }
+            case KeyAction::Fullscreen:
+                if (!k.repeat) ToggleFullscreen();
+                break;
+            case KeyAction::Snapshot:
+                if (!k.repeat) Snapshot();
+                break;
+        }
+    }
+
+    // ---- the window
+
+    // The picture's size at 4:3, the window's size for scale 1.
+    void AspectSize(int& w, int& h) const {
+        w = std::max(picture_.width, 1);
+        h = w * 3 / 4;
+    }
+
+    void Open() {
+        SetHints();
+        m_.display->Render(picture_);
+        int lw, lh;
+        AspectSize(lw, lh);
+        int w = lw, h = lh;
+        if (o_.scale > 0) {
+            w = lw * o_.scale;
+            h = lh * o_.scale;
+        } else {
+            // Fit the screen: the largest whole multiple, or a part of it on
+            // a screen smaller than one picture.
+            SDL_Rect r{0, 0, 1024, 768};
+            SDL_GetDisplayUsableBounds(0, &r);
+            const int fitW = r.w * 9 / 10, fitH = r.h * 9 / 10;
+            const int k = std::min(fitW / lw, fitH / lh);
+            if (k >= 1) {
+                w = lw * k;
+                h = lh * k;
+            } else {
+                h = std::min(fitH, fitW * 3 / 4);
+                w = h * 4 / 3;
+            }
+        }
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("ZUBI ZUBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_ && window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            std::fprintf(stderr, "zubi: cannot open the window: %s\n", SDL_GetError());
+            Close();
+            failed_ = true;  // go on without a picture
+            return;
+        }
+        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        Upload();
+    }
+
+    void Close() {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        texture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+
+    void Upload() {
+        if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
+        if (!texture_ || textureW_ != picture_.width || textureH_ != picture_.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         picture_.width, picture_.height);
+            textureW_ = picture_.width;
+            textureH_ = picture_.height;
+            int lw, lh;
+            AspectSize(lw, lh);
+            SDL_RenderSetLogicalSize(renderer_, lw, lh);  // 4:3, the rest is black
+        }
+        if (!texture_) return;
+        SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+        present_ = true;
+    }
+
+    void Present() {
+        present_ = false;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void ToggleFullscreen() {
+        fullscreen_ = !fullscreen_;
+        if (!window_) return;
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        present_ = true;
+    }
+
+    // F12: the picture as displayed, as the first free zubi-NNNN.png of the
+    // game directory.
+    void Snapshot() {
+        for (int n = 1; n <= 9999; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "zubi-%04d.png", n);
+            if (::access(name, F_OK) == 0) continue;
+            if (SavePng(m_, name)) std::fprintf(stderr, "zubi: saved %s\n", name);
+            else std::fprintf(stderr, "zubi: cannot save %s\n", name);
+            return;
+        }
+    }
+
+    // ---- the stick: the first game controller or joystick
+
+    void OpenStick() {
+        for (int i = 0; i < SDL_NumJoysticks() && !stick_; ++i) {
+            if (SDL_IsGameController(i)) {
+                pad_ = SDL_GameControllerOpen(i);
+                if (pad_) stick_ = SDL_GameControllerGetJoystick(pad_);
+            } else {
+                stick_ = SDL_JoystickOpen(i);
+            }
+        }
+        ReadStick();
+    }
+
+    void CloseStick() {
+        if (pad_) SDL_GameControllerClose(pad_);
+        else if (stick_) SDL_JoystickClose(stick_);
+        pad_ = nullptr;
+        stick_ = nullptr;
+    }
+
+    void ReadStick() {
+        machine::StickState s;
+        if (stick_) {
+            s.connected = true;
+            if (pad_) {
+                s.x = Axis(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
+                s.y = Axis(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
+                // The pad's cross steers as the stick does.
+                if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) s.x = -1000;
+                if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) s.x = 1000;
+                if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_UP)) s.y = -1000;
+                if (SDL_GameControllerGetButton(pad_, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) s.y = 1000;
+                constexpr SDL_GameControllerButton kButtons[] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+                                                                 SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
+                for (int b = 0; b < 4; ++b)
+                    if (SDL_GameControllerGetButton(pad_, kButtons[b])) s.buttons |= static_cast<uint8_t>(1 << b);
+            } else {
+                if (SDL_JoystickNumAxes(stick_) > 0) s.x = Axis(SDL_JoystickGetAxis(stick_, 0));
+                if (SDL_JoystickNumAxes(stick_) > 1) s.y = Axis(SDL_JoystickGetAxis(stick_, 1));
+                for (int b = 0; b < std::min(4, SDL_JoystickNumButtons(stick_)); ++b)
+                    if (SDL_JoystickGetButton(stick_, b)) s.buttons |= static_cast<uint8_t>(1 << b);
+            }
+        }
+        if (s.connected == stickState_.connected && s.x == stickState_.x && s.y == stickState_.y &&
+            s.buttons == stickState_.buttons)
+            return;
+        stickState_ = s;
+        InputEvent e;
+        e.kind = s.connected ? InputEvent::Kind::Stick : InputEvent::Kind::StickNone;
+        e.x = s.x;
+        e.y = s.y;
+        e.buttons = s.buttons;
+        Deliver(m_, e);
+    }
+
+    const Options& o_;
+    machine::Machine& m_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureW_ = 0, textureH_ = 0;
+    machine::Picture picture_;
+    bool fullscreen_;
+    bool present_ = false;
+    bool failed_ = false;
+    bool done_ = false;
+    bool sticks_ = false;
+    SDL_GameController* pad_ = nullptr;
+    SDL_Joystick* stick_ = nullptr;
+    machine::StickState stickState_;  // as last delivered
+    std::unique_ptr<term::KeyDecoder> keys_;
+    std::vector<InputEvent> events_;
+};
+
+bool HaveDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+}  // namespace
+
+}  // namespace window
+
+bool WindowAvailable() {
+    static const bool available = [] {
+        if (!window::HaveDisplay()) return false;
+        window::SetHints();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return true;
+    }();
+    return available;
+}
+
+std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Machine& m) {
+    if (!WindowAvailable()) return nullptr;
+    window::SetHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "zubi: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    return std::make_unique<window::WindowFrontEnd>(options, m);
+}
 
 }  // namespace host

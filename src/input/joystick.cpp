@@ -1,5 +1,7 @@
 #include "input/joystick.h"
 
+#include "game/gamestate.h"
+#include "game/player.h"
 #include "platform/platform.h"
 
 namespace input {
@@ -36,6 +38,35 @@ bool JoystickButton(uint8_t n) {
 
 void WaitButtonsReleased() {
     while ((platform::In8(JoystickPort) & kButtonLines) != kButtonLines) {
+    }
+}
+
+namespace {
+
+// Whether the minor deviation is at least 15/16 of the major one (major > 0).
+// Formed in 32 bits, so deviations beyond 2,047 counts are judged exactly too.
+bool NearDiagonal(int32_t minor, int32_t major) { return minor * 16 / major > 14; }
+
+}  // namespace
+
+void ReadJoystickDirection() {
+    if (!game::JoystickOn) return;
+    const StickReading r = ReadJoystick();
+    StickX = static_cast<int16_t>(r.x - CentreX);
+    StickY = static_cast<int16_t>(r.y - CentreY);
+    game::DiagonalDirection = game::NoDirection;
+    const int32_t ax = StickX < 0 ? -StickX : StickX;
+    const int32_t ay = StickY < 0 ? -StickY : StickY;
+    // Inside the dead zone the last request stands: the stick never stops
+    // the player.
+    if (ax > ay) {
+        if (ax > DeadZoneX) {
+            game::Player.RequestedDirection = StickX > 0 ? game::Right : game::Left;
+            if (NearDiagonal(ay, ax)) game::DiagonalDirection = StickY > 0 ? game::Down : game::Up;
+        }
+    } else if (ay > DeadZoneY) {
+        game::Player.RequestedDirection = StickY > 0 ? game::Down : game::Up;
+        if (NearDiagonal(ax, ay)) game::DiagonalDirection = StickX > 0 ? game::Right : game::Left;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "game/gamestate.h"
 #include "game/player.h"
+#include "game/playsound.h"
 #include "sound/music.h"
 #include "support/console.h"
 #include "support/timer.h"
@@ -59,6 +60,7 @@ uint8_t PollPlayKeys() {
 void HandleCommandKey(uint8_t key, bool onTitle) {
     (void)onTitle;
     if (key == 'o' || key == 'O') {
+        if (game::SoundOn) game::SilenceSound();
         game::SoundOn = !game::SoundOn;
     }
 }

@@ -1,7 +1,12 @@
 #include "shell/scores.h"
 
+#include "game/gamestate.h"
+#include "shell/title.h"
 #include "support/console.h"
 #include "support/datafile.h"
+#include "support/timer.h"
+#include "video/font.h"
+#include "video/picture.h"
 
 namespace shell {
 
@@ -20,6 +25,25 @@ constexpr int32_t kBestDefault = 80000;
 constexpr char kNewFileName[] = "SCORES.NEW";
 constexpr uint16_t kShortRead = 100;
 constexpr uint16_t kShortWrite = 101;
+
+// The initials dialog on the panel.
+constexpr uint8_t kEntryX = 43, kEntryY = 59, kEntryColour = 15;
+constexpr uint8_t kClearLeft = 30, kClearTop = 59, kClearRight = 56, kClearBottom = 65, kPanelColour = 1;
+constexpr uint8_t kFirstDialogText = 7, kDialogTexts = 5;
+constexpr uint16_t kTypedPause = 30, kShownPause = 120;
+constexpr uint8_t kCursorPeriod = 32, kCursorSwap = 16;
+
+bool TakesInitial(uint8_t key) {
+    return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ' ';
+}
+
+void DrawEntry(const Text& text, const char* cursor) {
+    Text line = text;
+    line += cursor;
+    video::DrawTextCentred(*GameFont, kEntryX, kEntryY, line, kEntryColour);
+}
+
+void ClearEntry() { video::FillRect(kClearLeft, kClearTop, kClearRight, kClearBottom, kPanelColour); }
 
 void PutLong(uint8_t* p, int32_t value) {
     const auto u = static_cast<uint32_t>(value);
@@ -106,6 +130,7 @@ void LoadScores(ScoreTable& table) {
         CheckFile(platform::DosClose(handle), "closing", table.fileName);
         DecodeScores(table, bytes);
     }
+    game::HighScore = table.entries[0].score;
 }
 
 uint8_t PlaceScore(ScoreTable& table, int32_t score) {
@@ -116,6 +141,50 @@ uint8_t PlaceScore(ScoreTable& table, int32_t score) {
     table.entries[place].score = score;
     table.entries[place].isDefault = 0;
     return place;
+}
+
+Text EnterInitials() {
+    Text text;
+    support::TickCounter = 0;
+    support::FlushKeys();
+    uint8_t blink = 0;
+    uint8_t lastKey = ' ';
+    do {
+        if (support::TakeTicks(static_cast<int16_t>(support::StepTicks))) {
+            // The cursor changes between light blue and white.
+            if (blink % kCursorPeriod == 0) DrawEntry(text, "\\9_");
+            if (blink % kCursorPeriod == kCursorSwap) DrawEntry(text, "_");
+            ++blink;
+        }
+        if (support::KeyPressed()) {
+            lastKey = support::ReadKey();
+            if (TakesInitial(lastKey)) {
+                text += static_cast<char>(lastKey >= 'a' && lastKey <= 'z' ? lastKey - 32 : lastKey);
+                video::WaitRetrace();
+                ClearEntry();
+                DrawEntry(text, "_");
+                support::WaitSteps(kTypedPause);
+            } else if (lastKey == 13) {
+                lastKey = 27;
+            }
+        }
+    } while (lastKey != 27 && text.size() < kInitialsMax);
+    ClearEntry();
+    DrawEntry(text, "");
+    support::WaitSteps(kShownPause);
+    support::FlushKeys();
+    return text;
+}
+
+void InsertScore(ScoreTable& table) {
+    table.lastScore = game::Score;
+    const uint8_t place = PlaceScore(table, table.lastScore);
+    if (place < 5) {
+        DrawPanel();
+        DrawScreenTexts(kFirstDialogText, kDialogTexts);
+        table.entries[place].initials = EnterInitials();
+    }
+    game::HighScore = table.entries[0].score;
 }
 
 void SaveScores(ScoreTable& table) {

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "sound/sound.h"
 #include "support/console.h"
 #include "support/textview.h"
 #include "support/timer.h"
@@ -32,6 +33,18 @@ void LoadAll() {
     support::StepTicks = support::TicksForRate(120);
 
     ConsoleWrite(" - Complete\r\nStarting Sound");
+    sound::MusicLoad(sound::Theme, "THEME");
+    sound::StartSound();
+    if (sound::Device == sound::kAdlib) {
+        // Channels 0 to 2 all take the first instrument of the patch file.
+        for (uint8_t channel = 0; channel < 3; ++channel)
+            sound::AdlibLoadPatch(channel, sound::PatchBlock.data, sound::PatchBlock.size);
+    }
+    if (sound::MidiClass) {
+        // The programs of the effects' channels 4, 5 and 6: patch bytes 9 to 11.
+        for (uint8_t channel = 4; channel <= 6; ++channel)
+            sound::MidiMessage2(sound::kMidiProgram, channel, sound::PatchByte(static_cast<uint16_t>(channel + 5)));
+    }
 
     Text report(" - Complete\r\nDos Free:");
     report += DecimalText(static_cast<int32_t>(support::DosFreeBytes()), 0);
@@ -46,9 +59,11 @@ void LoadAll() {
 
 void ReleaseAll() {
     ConsoleWrite("Halted: Graphics");
+    sound::StopSound();
     ConsoleWrite(" Sound");
     support::StopTimer();
     ConsoleWrite(" Timer - Releasing Memory");
+    sound::MusicFree(sound::Theme);
     support::FreeDataFile(SpritesBlock);
     support::FreeDataFile(MapTilesBlock);
     support::FreeDataFile(MapBlock);
@@ -57,6 +72,7 @@ void ReleaseAll() {
 
 void Main() {
     support::InitTimer();
+    sound::InitSound();
     WriteBanner();
     if (SwitchGiven("/?") || SwitchGiven("/help")) {
         support::ShowTextSection("help");

@@ -1,6 +1,9 @@
 // The level table, the scatter and chase timetable and the walk through it.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "game/gamestate.h"
 #include "game/levels.h"
 

@@ -27,16 +27,16 @@ void UsePatch(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> Since::To(uint16_t port) const {
     std::vector<uint8_t> out;
-    for (size_t i = from; i < host.writes.size(); ++i)
-        if (host.writes[i].port == port) out.push_back(static_cast<uint8_t>(host.writes[i].value));
+    for (size_t i = from; i < writes().size(); ++i)
+        if (writes()[i].port == port) out.push_back(static_cast<uint8_t>(writes()[i].value));
     return out;
 }
 
 std::vector<std::pair<uint8_t, uint8_t>> Since::Registers(uint16_t indexPort, uint16_t dataPort) const {
     std::vector<std::pair<uint8_t, uint8_t>> out;
     int reg = -1;
-    for (size_t i = from; i < host.writes.size(); ++i) {
-        const auto& w = host.writes[i];
+    for (size_t i = from; i < writes().size(); ++i) {
+        const auto& w = writes()[i];
         if (w.port == indexPort) {
             reg = w.value;
         } else if (w.port == dataPort && reg >= 0) {

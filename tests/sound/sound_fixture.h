@@ -18,14 +18,15 @@ void UseDevice(sound::SoundDevice device, uint16_t port);
 
 // The writes since `from` (an index into TestHost::writes).
 struct Since {
-    const harness::TestHost& host;
+    const harness::TestHost* owner;
+    const std::vector<harness::TestHost::Write>& writes() const { return owner->writes; }
     size_t from;
     // Values written to one port, in order.
     std::vector<uint8_t> To(uint16_t port) const;
     // Register writes of an index/data port pair: (register, value).
     std::vector<std::pair<uint8_t, uint8_t>> Registers(uint16_t indexPort, uint16_t dataPort) const;
 };
-inline Since From(const harness::TestHost& host) { return {host, host.writes.size()}; }
+inline Since From(const harness::TestHost& host) { return {&host, host.writes.size()}; }
 
 // The AdLib's register writes at 0x388/0x389.
 inline std::vector<std::pair<uint8_t, uint8_t>> AdlibRegisters(const Since& s) {

@@ -1,4 +1,4 @@
-// Shared helpers of the data generator: source text, errors, byte output.
+// What every part of the data generator shares: source text, errors, byte output.
 #pragma once
 
 #include <cstdint>

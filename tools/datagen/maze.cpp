@@ -291,6 +291,30 @@ WallPicture DrawWalls(const Maze& maze, int line, int fill, bool edgeOnly) {
       if (!edgeOnly || nearLine) picture.pixel[uy][ux] = fill;
     }
   }
+  // Close the small holes the edge leaves where outlines meet: an inside pixel with
+  // three of its four sides drawn is drawn too.
+  for (bool changed = edgeOnly; changed;) {
+    changed = false;
+    for (int y = 0; y < WallPicture::kHeight; ++y) {
+      for (int x = 0; x < WallPicture::kWidth; ++x) {
+        auto uy = static_cast<std::size_t>(y);
+        auto ux = static_cast<std::size_t>(x);
+        if (!inside[uy][ux] || picture.pixel[uy][ux] != kTransparent) continue;
+        int drawn = 0;
+        for (auto [dx, dy] : kSteps) {
+          int nx = x + dx, ny = y + dy;
+          bool outside = nx < 0 || ny < 0 || nx >= WallPicture::kWidth || ny >= WallPicture::kHeight;
+          if (outside || picture.pixel[static_cast<std::size_t>(ny)][static_cast<std::size_t>(nx)] != kTransparent) {
+            ++drawn;
+          }
+        }
+        if (drawn >= 3) {
+          picture.pixel[uy][ux] = fill;
+          changed = true;
+        }
+      }
+    }
+  }
   return picture;
 }
 

@@ -34,9 +34,6 @@ void DrawBox(Picture& picture, int x1, int y1, int x2, int y2, int colour);
 void DrawSheetTile(Picture& picture, const Bytes& sheet, int size, int tile, int x, int y);
 
 // Text with the colour escapes, in the transparent mode (128) or an opaque one.
-struct TextStyle {
-  int mode = 128;
-};
 int TextWidth(const Font& font, const std::string& text);
 void DrawText(Picture& picture, const Font& font, int x, int y, const std::string& text, int colour,
               int mode = 128);

@@ -96,6 +96,7 @@ std::string WritePreviews(const GameData& data, const std::string& dir) {
     WritePng(picture, dir + "/" + name, sx, sy);
     written += "  " + dir + "/" + name + "\n";
   };
+  write(MazePicture(data), "maze.png", kScaleX, kScaleY);
   write(TitleScreen(data), "title.png", kScaleX, kScaleY);
   write(PlayScreen(data, false), "play.png", kScaleX, kScaleY);
   write(PlayScreen(data, true), "play-moving.png", kScaleX, kScaleY);

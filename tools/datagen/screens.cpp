@@ -193,6 +193,12 @@ void RunningLights(Picture& picture, int lightIndex) {
 
 }  // namespace
 
+Picture MazePicture(const GameData& data) {
+  Picture picture;
+  DrawMaze(picture, data);
+  return picture;
+}
+
 Picture TitleScreen(const GameData& data) {
   Picture picture;
   const Font& font = data.font;

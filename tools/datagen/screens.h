@@ -31,6 +31,7 @@ std::vector<ScreenText> ProgramScreenTexts(const Font& font);
 void CheckScreenTexts(const Font& font);
 
 // The screens, drawn as the program draws them (their animated parts at one moment).
+Picture MazePicture(const GameData& data);
 Picture TitleScreen(const GameData& data);
 Picture PlayScreen(const GameData& data, bool inMotion);
 Picture FlashScreen(const GameData& data);

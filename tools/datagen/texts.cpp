@@ -46,6 +46,14 @@ std::vector<TextSection> ParseTexts(const Source& source) {
   return sections;
 }
 
+namespace {
+
+// A line of the full 80 characters takes the screen's whole row, and the line end
+// after it moves down a second row.
+std::size_t ScreenRows(const std::string& line) { return line.size() >= kTextLineLimit ? 2 : 1; }
+
+}  // namespace
+
 void CheckTexts(const std::vector<TextSection>& sections, const std::string& sourceName) {
   auto find = [&](const std::string& name) -> const TextSection& {
     auto found = std::find_if(sections.begin(), sections.end(), [&](const TextSection& s) { return s.name == name; });
@@ -62,20 +70,22 @@ void CheckTexts(const std::vector<TextSection>& sections, const std::string& sou
       pages.push_back(0);
       pageStart.push_back(help.line + 2 + i);
     } else {
-      ++pages.back();
+      pages.back() += ScreenRows(help.lines[i]);
     }
   }
   for (std::size_t p = 0; p < pages.size(); ++p) {
     std::size_t limit = p == 0 ? kFirstPageLines : kPageLines;
     if (pages[p] > limit) {
       Fail(sourceName + ":" + std::to_string(pageStart[p] + 1) + ": help page " + std::to_string(p + 1) + " has " +
-           std::to_string(pages[p]) + " lines; at most " + std::to_string(limit) +
+           std::to_string(pages[p]) + " rows; at most " + std::to_string(limit) +
            " fit the screen (add a **** page break)");
     }
   }
-  if (pages.back() + disclaimer.lines.size() > kPageLines) {
-    Fail(sourceName + ": the last help page and the disclaimer that follows it have " +
-         std::to_string(pages.back() + disclaimer.lines.size()) + " lines; at most 23 fit one screen");
+  std::size_t disclaimerRows = 0;
+  for (const std::string& line : disclaimer.lines) disclaimerRows += ScreenRows(line);
+  if (pages.back() + disclaimerRows > kPageLines) {
+    Fail(sourceName + ": the last help page and the disclaimer that follows it take " +
+         std::to_string(pages.back() + disclaimerRows) + " rows; at most 23 fit one screen");
   }
   std::string all;
   for (const std::string& line : help.lines) {

@@ -13,8 +13,11 @@
 namespace datagen {
 
 constexpr std::size_t kTextLineLimit = 80;
-constexpr std::size_t kPageLines = 23;       // a 25-line screen, less the prompt and one line
-constexpr std::size_t kFirstPageLines = 16;  // below the device reports, the banner and the command
+// Rows of a page on a 25-row screen: the prompt needs one, and the row the page
+// started on. The first page starts below the command, four device report lines and
+// the banner's three.
+constexpr std::size_t kPageLines = 23;
+constexpr std::size_t kFirstPageLines = 16;
 
 struct TextSection {
   std::string name;

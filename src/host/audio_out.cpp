@@ -1,0 +1,189 @@
+// The loudspeaker (SDL audio) and WAV files.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/sound_outputs.h"
+
+namespace host {
+
+namespace {
+
+using machine::kAudioRate;
+
+// ---- SDL audio ----------------------------------------------------------------
+//
+// The main flow renders as emulated time passes (at every port write and
+// timer period, 240 times a second during play) and pushes the frames into
+// the ring; the callback pulls 256 frames at a time.  Playing starts, and
+// starts again after the ring ran dry, once 10 ms are queued; more than
+// 30 ms queued (the main flow was held up and caught up at once) drops the
+// oldest frames of the new block, so the delay from a port write to the
+// loudspeaker stays under 40 ms.  The callback never waits: a dry ring
+// plays the last frame on.
+
+constexpr size_t kRingFrames = 4096;  // a power of two
+constexpr size_t kDeviceFrames = 256;
+constexpr size_t kStartFrames = kAudioRate / 100;
+constexpr size_t kMostFrames = kAudioRate * 3 / 100;
+
+class SdlAudio : public machine::AudioSink {
+public:
+    bool Open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "zubi: no sound: %s\n", SDL_GetError());
+            return false;
+        }
+        initialised_ = true;
+        SDL_AudioSpec want{};
+        want.freq = static_cast<int>(kAudioRate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kDeviceFrames;
+        want.callback = &SdlAudio::Callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            std::fprintf(stderr, "zubi: no sound: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    ~SdlAudio() override { Close(); }
+
+    void Write(const int16_t* samples, size_t frames) override {
+        const size_t head = head_.load(std::memory_order_relaxed);
+        const size_t queued = head - tail_.load(std::memory_order_acquire);
+        const size_t room = queued >= kMostFrames ? 0 : kMostFrames - queued;
+        if (frames > room) {
+            samples += (frames - room) * 2;
+            frames = room;
+        }
+        for (size_t i = 0; i < frames; ++i) {
+            const size_t at = ((head + i) & (kRingFrames - 1)) * 2;
+            ring_[at] = samples[2 * i];
+            ring_[at + 1] = samples[2 * i + 1];
+        }
+        head_.store(head + frames, std::memory_order_release);
+    }
+
+    void Close() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        initialised_ = false;
+    }
+
+private:
+    static void Callback(void* self, Uint8* stream, int len) {
+        static_cast<SdlAudio*>(self)->Pull(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 4);
+    }
+
+    void Pull(int16_t* out, size_t frames) {
+        const size_t tail = tail_.load(std::memory_order_relaxed);
+        const size_t queued = head_.load(std::memory_order_acquire) - tail;
+        if (!playing_ && queued >= kStartFrames) playing_ = true;
+        size_t n = playing_ ? std::min(queued, frames) : 0;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = ((tail + i) & (kRingFrames - 1)) * 2;
+            last_[0] = ring_[at];
+            last_[1] = ring_[at + 1];
+            out[2 * i] = last_[0];
+            out[2 * i + 1] = last_[1];
+        }
+        tail_.store(tail + n, std::memory_order_release);
+        if (n < frames) {
+            playing_ = false;  // ran dry: wait for the ring to fill again
+            for (; n < frames; ++n) {
+                out[2 * n] = last_[0];
+                out[2 * n + 1] = last_[1];
+            }
+        }
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    bool initialised_ = false;
+    std::vector<int16_t> ring_ = std::vector<int16_t>(kRingFrames * 2);
+    std::atomic<size_t> head_{0}, tail_{0};
+    bool playing_ = false;  // the callback's own
+    int16_t last_[2] = {0, 0};
+};
+
+// ---- WAV files ---------------------------------------------------------------
+
+void PutLe(std::string& s, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+class WavFile : public machine::AudioSink {
+public:
+    explicit WavFile(FILE* f) : f_(f) {
+        const std::string header = WavHeader(0);
+        std::fwrite(header.data(), 1, header.size(), f_);
+    }
+    ~WavFile() override { Close(); }
+
+    void Write(const int16_t* samples, size_t frames) override {
+        // The file holds little-endian samples, as this host does.
+        std::fwrite(samples, 4, frames, f_);
+        bytes_ += frames * 4;
+    }
+
+    void Close() override {
+        if (!f_) return;
+        // A RIFF chunk holds at most 4 GiB; a longer recording keeps its
+        // first 4 GiB in the header's count.
+        const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(bytes_, 0xFFFFFFFFu - 36));
+        const std::string header = WavHeader(data);
+        std::fseek(f_, 0, SEEK_SET);
+        std::fwrite(header.data(), 1, header.size(), f_);
+        std::fclose(f_);
+        f_ = nullptr;
+    }
+
+private:
+    FILE* f_;
+    uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+std::string WavHeader(uint32_t dataBytes) {
+    std::string h = "RIFF";
+    PutLe(h, 36 + dataBytes, 4);
+    h += "WAVEfmt ";
+    PutLe(h, 16, 4);              // format chunk size
+    PutLe(h, 1, 2);               // PCM
+    PutLe(h, 2, 2);               // channels
+    PutLe(h, kAudioRate, 4);
+    PutLe(h, kAudioRate * 4, 4);  // bytes a second
+    PutLe(h, 4, 2);               // bytes a frame
+    PutLe(h, 16, 2);              // bits a sample
+    h += "data";
+    PutLe(h, dataBytes, 4);
+    return h;
+}
+
+std::unique_ptr<machine::AudioSink> OpenSdlAudio() {
+    auto audio = std::make_unique<SdlAudio>();
+    if (!audio->Open()) return nullptr;
+    return audio;
+}
+
+std::unique_ptr<machine::AudioSink> OpenWavFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "zubi: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    return std::make_unique<WavFile>(f);
+}
+
+}  // namespace host

@@ -1,0 +1,254 @@
+// Where the MIDI interface's bytes go: a raw file, an ALSA sequencer port,
+// or a FluidSynth synthesiser that plays into the virtual PC's mix.
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "host/sound_outputs.h"
+
+namespace host {
+
+namespace {
+
+// ---- raw file ---------------------------------------------------------------
+
+class MidiFile : public machine::MidiSink {
+public:
+    explicit MidiFile(FILE* f) : f_(f) {}
+    ~MidiFile() override { Close(); }
+    void Byte(uint8_t byte) override { std::fputc(byte, f_); }
+    void Close() override {
+        if (f_) std::fclose(f_);
+        f_ = nullptr;
+    }
+
+private:
+    FILE* f_;
+};
+
+// ---- ALSA sequencer -------------------------------------------------------------
+
+class AlsaMidi : public machine::MidiSink {
+public:
+    bool Open(const std::string& target) {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+            seq_ = nullptr;
+            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
+            return false;
+        }
+        snd_seq_set_client_name(seq_, "zubi");
+        port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        snd_seq_addr_t dest{};
+        if (port_ < 0 || snd_seq_parse_address(seq_, &dest, target.c_str()) < 0 ||
+            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
+            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s\n", target.c_str());
+            return false;
+        }
+        if (snd_midi_event_new(256, &encoder_) < 0) return false;
+        return true;
+    }
+    ~AlsaMidi() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
+        snd_seq_ev_set_source(&ev, port_);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        snd_seq_event_output_direct(seq_, &ev);
+    }
+
+    void Close() override {
+        if (encoder_) snd_midi_event_free(encoder_);
+        encoder_ = nullptr;
+        if (seq_) snd_seq_close(seq_);
+        seq_ = nullptr;
+    }
+
+private:
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+    snd_midi_event_t* encoder_ = nullptr;
+};
+
+// ---- FluidSynth ---------------------------------------------------------------
+
+// Cuts the byte stream into channel messages and system exclusive messages,
+// as a MIDI receiver does: running status, real-time bytes anywhere, data
+// bytes with no status before them ignored.
+class MidiParser {
+public:
+    struct Message {
+        uint8_t status, data1, data2;
+    };
+    // Answers 1 when `byte` completes a channel message, 2 when it completes
+    // a system exclusive message (Sysex() then holds its body), else 0.
+    int Feed(uint8_t byte, Message& out) {
+        if (byte >= 0xF8) return 0;
+        if (byte == 0xF0) {
+            inSysex_ = true;
+            sysex_.clear();
+            status_ = 0;
+            return 0;
+        }
+        if (byte == 0xF7) {
+            const bool was = inSysex_;
+            inSysex_ = false;
+            return was ? 2 : 0;
+        }
+        if (inSysex_) {
+            if (!(byte & 0x80)) {
+                sysex_.push_back(byte);
+                return 0;
+            }
+            inSysex_ = false;  // an unfinished message is dropped
+        }
+        if (byte & 0x80) {
+            status_ = byte < 0xF0 ? byte : 0;  // system common ends running status
+            count_ = 0;
+            return 0;
+        }
+        if (status_ == 0) return 0;
+        data_[count_++] = byte;
+        const int need = (status_ & 0xE0) == 0xC0 ? 1 : 2;  // program, channel pressure
+        if (count_ < need) return 0;
+        count_ = 0;
+        out = {status_, data_[0], need == 2 ? data_[1] : uint8_t{0}};
+        return 1;
+    }
+    const std::vector<uint8_t>& Sysex() const { return sysex_; }
+
+private:
+    uint8_t status_ = 0;
+    uint8_t data_[2] = {0, 0};
+    int count_ = 0;
+    bool inSysex_ = false;
+    std::vector<uint8_t> sysex_;
+};
+
+constexpr size_t kSynthChunk = 512;
+constexpr float kSynthLevel = 32767.0f;
+constexpr double kSynthGain = 1.0;
+
+void QuietLog(int, const char*, void*) {}
+
+class SynthMidi : public machine::MidiSink, public machine::SoundSource {
+public:
+    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
+    ~SynthMidi() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        // Without a sink the mix is not rendered, so nothing would be heard.
+        if (!synth_ && !failed_ && mixer_.HasSink()) Start();
+        if (!synth_) return;
+        MidiParser::Message msg{};
+        const int got = parser_.Feed(byte, msg);
+        if (got == 2) {
+            const auto& body = parser_.Sysex();
+            fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
+                              nullptr, nullptr, nullptr, 0);
+        }
+        if (got != 1) return;
+        const int ch = msg.status & 0x0F;
+        switch (msg.status & 0xF0) {
+            case 0x80: fluid_synth_noteoff(synth_, ch, msg.data1); break;
+            case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
+            case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
+            case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
+            case 0xC0: fluid_synth_program_change(synth_, ch, msg.data1); break;
+            case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
+            case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
+        }
+    }
+
+    void Render(int32_t* mix, size_t count, uint64_t) override {
+        float left[kSynthChunk], right[kSynthChunk];
+        while (count > 0) {
+            const size_t n = std::min(count, kSynthChunk);
+            fluid_synth_write_float(synth_, static_cast<int>(n), left, 0, 1, right, 0, 1);
+            for (size_t i = 0; i < n; ++i) {
+                mix[2 * i] += static_cast<int32_t>(std::lrint(left[i] * kSynthLevel));
+                mix[2 * i + 1] += static_cast<int32_t>(std::lrint(right[i] * kSynthLevel));
+            }
+            mix += 2 * n;
+            count -= n;
+        }
+    }
+
+    void Close() override {
+        if (synth_) {
+            mixer_.RemoveSource(this);
+            delete_fluid_synth(synth_);
+        }
+        synth_ = nullptr;
+        if (settings_) delete_fluid_settings(settings_);
+        settings_ = nullptr;
+        failed_ = true;  // no more bytes are played
+    }
+
+private:
+    void Start() {
+        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, &QuietLog, nullptr);
+        const std::string path = soundfont_.empty() ? DefaultSoundfont() : soundfont_;
+        settings_ = new_fluid_settings();
+        fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
+        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+        // As loud as the chips are: a note at velocity 100 about a third of
+        // the speaker's level.
+        fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+        synth_ = new_fluid_synth(settings_);
+        if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
+            std::fprintf(stderr, "zubi: no MIDI synthesiser: cannot load the soundfont %s\n",
+                         path.empty() ? "(none found)" : path.c_str());
+            Close();
+            return;
+        }
+        mixer_.AddSource(this);
+    }
+
+    machine::Mixer& mixer_;
+    std::string soundfont_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    bool failed_ = false;
+    MidiParser parser_;
+};
+
+}  // namespace
+
+std::string DefaultSoundfont() {
+    for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                          "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(p, ec)) return p;
+    }
+    return "";
+}
+
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::fprintf(stderr, "zubi: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    return std::make_unique<MidiFile>(f);
+}
+
+std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
+    auto midi = std::make_unique<AlsaMidi>();
+    if (!midi->Open(target)) return nullptr;
+    return midi;
+}
+
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
+    return std::make_unique<SynthMidi>(mixer, soundfont);
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+// The host's ends of the virtual PC's sound: the loudspeaker through SDL
+// audio, WAV files, and where the MIDI interface's bytes go (a FluidSynth
+// synthesiser playing into the mix, an ALSA sequencer port, a raw file).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "machine/midi.h"
+#include "machine/mixer.h"
+
+namespace host {
+
+// The loudspeaker: a small ring of frames that the main flow fills and the
+// audio callback empties.  nullptr (with a message) when no device opens.
+std::unique_ptr<machine::AudioSink> OpenSdlAudio();
+// A 16-bit stereo WAV file at the mixer's rate; the header is completed at
+// Close.  nullptr (with a message) when the file cannot be created.
+std::unique_ptr<machine::AudioSink> OpenWavFile(const std::string& path);
+// The 44 bytes of a WAV header for `dataBytes` bytes of 16-bit stereo.
+std::string WavHeader(uint32_t dataBytes);
+
+// Exactly the bytes the program sent, to a file.
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path);
+// An ALSA sequencer port connected to CLIENT:PORT (numbers or names).
+std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
+// A General MIDI synthesiser rendered into the mix.  It loads its
+// soundfont (`soundfont`, or the system's default one) at the first byte.
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont);
+// The soundfont used when none is named.
+std::string DefaultSoundfont();
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// What a key pressed in the window gives: a PC key for the BIOS keyboard
+// buffer with the scan code of its place on the keyboard and the character
+// it types, Ctrl-Break, or one of the window's own keys.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "machine/keyboard.h"
+
+namespace host::window {
+
+enum class KeyAction { None, Key, Break, Fullscreen, Snapshot };
+
+struct PcKey {
+    KeyAction action = KeyAction::None;
+    std::string name;  // the key's script name (for --record)
+    machine::KeyCode code{};
+};
+
+// Letters follow the keyboard layout (`sym`); every other key gives what
+// it gives at its place on a US keyboard.  `mod` is SDL's modifier state.
+PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod);
+
+}  // namespace host::window

@@ -1,0 +1,58 @@
+// The AdLib card: a Yamaha YM3812 (OPL2) at 0x388 (index; status when read)
+// and 0x389 (data).  The sound is that of the Nuked OPL emulator; the status
+// port and the chip's two timers are modelled here on emulated time:
+//   register 2  timer 1 count, counting up to 256 in steps of 80 us
+//   register 3  timer 2 count, in steps of 320 us
+//   register 4  bit 7 clears the flags (the other bits are then ignored);
+//               otherwise bit 6 masks timer 1, bit 5 masks timer 2, bit 0
+//               starts timer 1 and bit 1 timer 2
+//   status      bit 7 any flag, bit 6 timer 1 ran out, bit 5 timer 2 ran
+//               out; the low bits read 0x06 as on an OPL2
+// A timer that runs out reloads its count and goes on; a masked one sets no
+// flag.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "machine/machine.h"
+#include "machine/mixer.h"
+
+class CNemuopl;
+
+namespace machine {
+
+class Opl2 : public Device, public SoundSource {
+public:
+    static constexpr uint16_t kPort = 0x388;
+    Opl2(Machine& m, Mixer& mixer);
+    ~Opl2() override;
+    uint8_t In(uint16_t port) override;
+    void Out(uint16_t port, uint8_t value) override;
+    void Render(int32_t* mix, size_t count, uint64_t first) override;
+
+    uint8_t Register(int r) const { return reg_[r & 0xFF]; }
+    uint8_t Status();
+
+private:
+    struct Timer {
+        uint32_t unitUs;          // 80 or 320
+        bool running = false;
+        uint64_t start = 0;       // emulated time it was started
+        uint32_t steps = 256;     // steps to each overflow: 256 - count
+        uint64_t overflows = 0;   // overflows already accounted for
+    };
+    void UpdateTimers();
+
+    Machine& m_;
+    Mixer& mixer_;
+    std::unique_ptr<CNemuopl> chip_;
+    uint8_t index_ = 0;
+    uint8_t reg_[256] = {};
+    uint8_t flags_ = 0;  // status bits 6 and 5
+    Timer timer_[2] = {{80}, {320}};
+    std::unique_ptr<int16_t[]> buffer_;
+    uint64_t quietFrames_ = 0;  // frames in a row that were silent
+};
+
+}  // namespace machine

@@ -1,0 +1,128 @@
+// A small world for the game's units on a virtual PC: fresh picture
+// buffers, the player's sprite, a maze of our own drawing, and the loaded
+// tile sheets where a test looks at pictures.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/gamestate.h"
+#include "game/ghosts.h"
+#include "game/maze.h"
+#include "game/player.h"
+#include "harness/harness.h"
+#include "shell/startup.h"
+#include "support/datafile.h"
+#include "video/mode.h"
+#include "video/picture.h"
+#include "video/sprites.h"
+
+namespace gametest {
+
+// Every cell a wall, then the given rows: '#' wall, '.' dot, 'o' pellet,
+// '_' empty floor.  A row string may be shorter than 28 cells.
+inline void SetMaze(const std::vector<std::pair<int, std::string>>& rows) {
+    std::memset(game::MazeGrid, game::WallCell, game::MazeCells);
+    for (const auto& [row, cells] : rows)
+        for (size_t c = 0; c < cells.size() && c < 28; ++c) {
+            const char ch = cells[c];
+            game::MazeGrid[c + 28 * row] = ch == '.' ? game::DotCell
+                                         : ch == 'o' ? game::PelletCell
+                                         : ch == '_' ? game::EmptyCell
+                                                     : game::WallCell;
+        }
+}
+
+// Opens the cells of one column from row `top` to row `bottom` with `code`.
+inline void OpenColumn(int column, int top, int bottom, game::CellCode code) {
+    for (int r = top; r <= bottom; ++r) game::MazeGrid[column + 28 * r] = code;
+}
+
+inline void Place(int16_t x, int16_t y, game::Direction heading, game::Direction requested) {
+    video::Sprite& s = *game::Player.sprite;
+    s.x = s.oldX = x;
+    s.y = s.oldY = y;
+    game::Player.Heading = heading;
+    game::Player.RequestedDirection = requested;
+}
+
+inline int16_t PlayerX() { return game::Player.sprite->x; }
+inline int16_t PlayerY() { return game::Player.sprite->y; }
+
+// A pixel of the screen (the text page's attribute nibbles).
+inline uint8_t ScreenPixel(int x, int y) {
+    const uint8_t b = platform::TextPage()[y * 160 + (x | 1)];
+    return (x & 1) ? b >> 4 : b & 0x0F;
+}
+
+// Whether the screen shows exactly tile `tile` of the current sheet at
+// (x, y) on a black ground: the tile is drawn again on a black patch of a
+// copy of the page and the 5 x 5 pixels compared.
+inline bool ShowsTile5(uint8_t x, uint8_t y, uint8_t tile) {
+    uint8_t* page = platform::TextPage();
+    std::vector<uint8_t> saved(page, page + 16000);
+    uint8_t seen[5][5];
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) seen[r][c] = ScreenPixel(x + c, y + r);
+    video::FillRect(x, y, static_cast<uint8_t>(x + 4), static_cast<uint8_t>(y + 4), 0);
+    video::PutTile5(x, y, tile);
+    bool same = true;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) same &= seen[r][c] == ScreenPixel(x + c, y + r);
+    std::memcpy(page, saved.data(), saved.size());
+    return same;
+}
+
+inline bool BlackArea(int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (ScreenPixel(x, y) != 0) return false;
+    return true;
+}
+
+// Loads a data file of the game into a block (from the scratch directory).
+inline void LoadGameFile(support::DataBlock& block, const char* name) { support::LoadDataFile(block, name); }
+
+// Runs `body` on a virtual PC with fresh buffers, no ghosts and the player
+// created; `sheets` also loads MAP, MAPTILES and SPRITES from the game's
+// data.
+inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
+    harness::ScratchDir dir;
+    if (sheets) dir.CopyGameData();
+    harness::Pc pc;
+    pc.Run([&] {
+        video::SpriteList = {};
+        video::RefreshList = {};
+        video::Buffer1 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
+        video::Buffer2 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
+        video::SetNormalRoles();
+        video::ClearBackground();
+        video::CopyBackgroundToScene();
+        std::memset(platform::TextPage(), 0, 16000);
+        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
+        video::TileSheet = nullptr;
+        if (sheets) {
+            LoadGameFile(shell::MapBlock, "MAP");
+            LoadGameFile(shell::MapTilesBlock, "MAPTILES");
+            LoadGameFile(shell::SpritesBlock, "SPRITES");
+            video::TileSheet = &shell::SpritesBlock;
+        }
+        game::GhostList = game::Ghost2 = game::Ghost3 = nullptr;
+        game::CreatePlayer();
+        game::Score = 0;
+        game::HighScore = 0;
+        game::Lives = 3;
+        game::Level = game::TableLevel = 1;
+        game::DotsLeft = game::EdibleCells;
+        game::ExtraLifeCount = 0;
+        game::DotIdleTimer = 0;
+        game::FrightTimer = 0;
+        body();
+        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
+        video::TileSheet = nullptr;
+    });
+}
+
+}  // namespace gametest
