@@ -1,5 +1,7 @@
 // What the sound hardware costs: the time to emulate and mix one second of
-// emulated sound, card by card (under 30 ms, 3% of a core, is the aim).
+// emulated sound, card by card.  The time of one iteration in milliseconds
+// is a tenth of the per cent of one core that real-time play takes; the aim
+// is under 30 ms (3%).
 //   build/bench/zubi_bench --benchmark_filter=Sound
 #include <benchmark/benchmark.h>
 
@@ -68,8 +70,7 @@ void PlayThreeVoices(machine::Machine& m, Card c) {
         for (uint8_t b : {0xC4, 0x50, 0x94, 60, 100, 0xC5, 0x00, 0x95, 64, 100, 0xC6, 0x30, 0x96, 67, 100}) m.Out(0x330, b);
 }
 
-void BM_SoundSecond(benchmark::State& state) {
-    const Card card = static_cast<Card>(state.range(0));
+void BM_SoundSecond(benchmark::State& state, Card card) {
     if (card == kMidiSynth && host::DefaultSoundfont().empty()) {
         state.SkipWithError("no General MIDI soundfont installed");
         return;
@@ -97,20 +98,14 @@ void BM_SoundSecond(benchmark::State& state) {
     benchmark::DoNotOptimize(sink.sum);
     mixer.SetSink(nullptr);
     host::ShutdownSound();
-    // Seconds of work per second of sound, in per cent of one core.
-    state.counters["core%"] = benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_SoundSecond)
-    ->ArgName("card")
-    ->Arg(kSpeaker)
-    ->Arg(kTandy)
-    ->Arg(kCms)
-    ->Arg(kAdlib)
-    ->Arg(kAll)
-    ->Arg(kMidiSynth)
-    ->Arg(kIdle)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, speaker, kSpeaker)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, tandy_3_voices, kTandy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, cms_3_voices, kCms)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, adlib_3_voices, kAdlib)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, all_chips_3_voices_each, kAll)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, midi_synth_3_notes, kMidiSynth)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SoundSecond, all_cards_silent, kIdle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

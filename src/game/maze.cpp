@@ -62,4 +62,14 @@ void DrawMaze() {
     video::CopySceneToScreen();
 }
 
+void RedrawMaze() {
+    DrawMaze();
+    WalkMap([](uint16_t i, uint8_t value) {
+        if ((value == DotCell || value == PelletCell) && MazeGrid[i] == EmptyCell)
+            video::ClearBackgroundBlock(static_cast<uint8_t>(1 + 3 * (i % 28)), static_cast<uint8_t>(3 * (i / 28)));
+    });
+    video::CopyBackgroundToScene();
+    video::CopySceneToScreen();
+}
+
 }  // namespace game

@@ -71,5 +71,8 @@ void DecodeMap();
 // Draws the map's tiles into the Background, copies it into the Scene and
 // shows the Scene.
 void DrawMaze();
+// DrawMaze in the middle of a level: the cells already eaten stay empty in
+// the picture.
+void RedrawMaze();
 
 }  // namespace game

@@ -1,10 +1,13 @@
 #include "game/player.h"
 
+#include "game/bonus.h"
 #include "game/ghosts.h"
 #include "game/levels.h"
 #include "game/maze.h"
 #include "game/playsound.h"
+#include "shell/title.h"
 #include "support/console.h"
+#include "video/font.h"
 #include "video/picture.h"
 #include "video/sprites.h"
 
@@ -80,9 +83,10 @@ void FrightenGhosts() {
     }
 }
 
+// A score of the panel, opaque on black so that no digit of the old value
+// is left.
 void DrawScoreValue(uint8_t y, int32_t value) {
-    (void)y;
-    (void)value;
+    video::DrawText(*shell::GameFont, kScoreX, y, support::ScoreText(static_cast<uint32_t>(value)), kScoreColour);
 }
 
 }  // namespace
@@ -147,6 +151,7 @@ void EatDot(int16_t column, int16_t row) {
     AddScore(DotPoints);
     video::ClearBackgroundBlock(static_cast<uint8_t>(1 + 3 * column), static_cast<uint8_t>(3 * row));
     --DotsLeft;
+    if (DotsLeft == FirstFruitDots || DotsLeft == SecondFruitDots) ShowFruit();
     DotIdleTimer = 0;
     // Only the first ghost still waiting in the house counts the dot.
     for (Ghost* g = GhostList; g != nullptr; g = g->Next) {
@@ -160,11 +165,14 @@ void EatDot(int16_t column, int16_t row) {
 void AddScore(int32_t points) {
     const int32_t before = Score % ExtraLifeEvery;
     Score += points;
+    video::Font& font = *shell::GameFont;
+    video::SetTextMode(font, 0);
     DrawScoreValue(kScoreY, Score);
     if (Score > HighScore) {
         HighScore = Score;
         DrawScoreValue(kHighScoreY, HighScore);
     }
+    video::SetTextMode(font, video::kTransparentText);
     if (Score % ExtraLifeEvery < before) {
         if (Lives < MaxLives) {
             ++Lives;

@@ -26,6 +26,9 @@ constexpr uint16_t LifeIconTile = 76;
 constexpr uint16_t MaxLives = 5;
 constexpr int32_t ExtraLifeEvery = 10000;
 constexpr uint16_t DotPoints = 10;
+// The fruit comes out when this many edible cells are left: after the 70th
+// and the 170th eaten.
+constexpr uint16_t FirstFruitDots = 174, SecondFruitDots = 74;
 
 void CreatePlayer();
 void ResetPlayer();

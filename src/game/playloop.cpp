@@ -1,5 +1,6 @@
 #include "game/playloop.h"
 
+#include "game/bonus.h"
 #include "game/gamestate.h"
 #include "game/ghosts.h"
 #include "game/levels.h"
@@ -8,7 +9,9 @@
 #include "game/playsound.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "shell/scores.h"
 #include "shell/startup.h"
+#include "shell/title.h"
 #include "support/console.h"
 #include "support/timer.h"
 #include "video/font.h"
@@ -21,6 +24,7 @@ namespace game {
 namespace {
 
 constexpr uint8_t kReadyX = 43, kReadyY = 50, kReadyColour = 14;
+constexpr uint8_t kLabelColour = 7, kScoreColour = 3;
 constexpr uint8_t kIconsRightX = 78, kIconsY = 94;
 constexpr uint16_t kMaxIcons = 9;
 constexpr uint8_t kMazeRowsShown = 93;   // picture rows 0 to 92
@@ -48,6 +52,8 @@ void PhaseWork(uint16_t phase) {
             PlayerStep();
             FrightenedCount = 0;
             if (GhostList != nullptr) GhostStep(*GhostList);
+            if (Lives > 0) CheckCollisions();
+            FruitTick();
             break;
         default:
             break;  // idle phases of the slower levels
@@ -93,6 +99,7 @@ void LevelComplete() {
 void ResetActors() {
     ResetGhosts();
     ResetPlayer();
+    HideFruit();
 }
 
 void EraseReady() {
@@ -159,8 +166,16 @@ void SetUpLevelScreen() {
     ResetActors();
     DecodeMap();
     DrawMaze();
+    video::Font& font = *shell::GameFont;
+    video::DrawText(font, 104, 12, "HIGH SCORE", kLabelColour);
+    video::DrawText(font, 104, 30, "YOUR SCORE", kLabelColour);
+    video::SetTextMode(font, 0);
+    video::DrawText(font, 108, 36, support::ScoreText(static_cast<uint32_t>(Score)), kScoreColour);
+    video::DrawText(font, 108, 18, support::ScoreText(static_cast<uint32_t>(HighScore)), kScoreColour);
+    video::SetTextMode(font, video::kTransparentText);
     DrawLevelIcons();
     DrawLives();
+    shell::DrawSoundIndicator();
     video::DrawSprites();
     video::ShowSprites();
     video::UndrawSprites();
@@ -180,6 +195,8 @@ void PlayGame() {
         ++Level;
         TableLevel = TableLevelFor(Level);
         SetUpLevelScreen();
+        HideFruit();
+        video::DrawTextCentred(*shell::GameFont, kReadyX, kReadyY, "READY!", kReadyColour);
         if (firstLevelTune && SoundOn) {
             // The tune opens the first level that starts with the sound on.
             firstLevelTune = false;
@@ -206,6 +223,7 @@ void PlayGame() {
         video::CopyBackgroundToScene();
         video::HideSprites();
     } while (Lives > 0);
+    shell::InsertScore(shell::Scores);
 }
 
 }  // namespace game

@@ -19,17 +19,20 @@ using machine::kAudioRate;
 //
 // The main flow renders as emulated time passes (at every port write and
 // timer period, 240 times a second during play) and pushes the frames into
-// the ring; the callback pulls 256 frames at a time.  Playing starts, and
-// starts again after the ring ran dry, once 10 ms are queued; more than
-// 30 ms queued (the main flow was held up and caught up at once) drops the
-// oldest frames of the new block, so the delay from a port write to the
-// loudspeaker stays under 40 ms.  The callback never waits: a dry ring
-// plays the last frame on.
+// the ring; the callback pulls 256 frames at a time.  About 12 ms stay
+// queued: the host's clock and the sound card's drift apart slowly, so a
+// frame is left out or played twice now and then to hold the queue there.
+// Playing starts, and starts again after the ring ran dry, once 12 ms are
+// queued; more than 35 ms queued (the main flow was held up and caught up
+// at once) drops the oldest frames of the new block.  So the delay from a
+// port write to the loudspeaker stays under 40 ms.  The callback never
+// waits: a dry ring plays the last frame on.
 
 constexpr size_t kRingFrames = 4096;  // a power of two
 constexpr size_t kDeviceFrames = 256;
-constexpr size_t kStartFrames = kAudioRate / 100;
-constexpr size_t kMostFrames = kAudioRate * 3 / 100;
+constexpr size_t kStartFrames = kAudioRate * 12 / 1000;
+constexpr double kSlackFrames = kAudioRate * 2 / 1000.0;
+constexpr size_t kMostFrames = kAudioRate * 35 / 1000;
 
 class SdlAudio : public machine::AudioSink {
 public:
@@ -59,22 +62,31 @@ public:
     ~SdlAudio() override { Close(); }
 
     void Write(const int16_t* samples, size_t frames) override {
+        if (frames == 0) return;
         const size_t head = head_.load(std::memory_order_relaxed);
         const size_t queued = head - tail_.load(std::memory_order_acquire);
+        level_ += (static_cast<double>(queued) - level_) / 64;  // over about a quarter second
+        size_t extra = 0;
+        if (level_ > kStartFrames + kSlackFrames && frames > 1) --frames;
+        else if (level_ < kStartFrames - kSlackFrames) extra = 1;
         const size_t room = queued >= kMostFrames ? 0 : kMostFrames - queued;
-        if (frames > room) {
-            samples += (frames - room) * 2;
-            frames = room;
+        if (frames + extra > room) {
+            const size_t cut = std::min(frames, frames + extra - room);
+            samples += cut * 2;
+            frames -= cut;
+            extra = 0;
         }
-        for (size_t i = 0; i < frames; ++i) {
+        for (size_t i = 0; i < frames + extra; ++i) {
+            const size_t from = std::min(i, frames - 1) * 2;
             const size_t at = ((head + i) & (kRingFrames - 1)) * 2;
-            ring_[at] = samples[2 * i];
-            ring_[at + 1] = samples[2 * i + 1];
+            ring_[at] = samples[from];
+            ring_[at + 1] = samples[from + 1];
         }
-        head_.store(head + frames, std::memory_order_release);
+        head_.store(head + frames + extra, std::memory_order_release);
     }
 
     void Close() override {
+        std::fprintf(stderr, "TMPDEBUG underruns %d dropped %zu pulls %d maxq %zu minq %zu\n", underruns_, dropped_, pulls_, maxq_, minq_);
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         device_ = 0;
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -89,6 +101,8 @@ private:
     void Pull(int16_t* out, size_t frames) {
         const size_t tail = tail_.load(std::memory_order_relaxed);
         const size_t queued = head_.load(std::memory_order_acquire) - tail;
+        ++pulls_;
+        if (playing_) { maxq_ = std::max(maxq_, queued); minq_ = std::min(minq_, queued); }
         if (!playing_ && queued >= kStartFrames) playing_ = true;
         size_t n = playing_ ? std::min(queued, frames) : 0;
         for (size_t i = 0; i < n; ++i) {
@@ -100,6 +114,7 @@ private:
         }
         tail_.store(tail + n, std::memory_order_release);
         if (n < frames) {
+            if (playing_) ++underruns_;
             playing_ = false;  // ran dry: wait for the ring to fill again
             for (; n < frames; ++n) {
                 out[2 * n] = last_[0];
@@ -112,8 +127,10 @@ private:
     bool initialised_ = false;
     std::vector<int16_t> ring_ = std::vector<int16_t>(kRingFrames * 2);
     std::atomic<size_t> head_{0}, tail_{0};
+    double level_ = 0;      // the main flow's running average of the queue
     bool playing_ = false;  // the callback's own
     int16_t last_[2] = {0, 0};
+    int underruns_ = 0; size_t dropped_ = 0; int pulls_ = 0; size_t maxq_ = 0, minq_ = 99999;
 };
 
 // ---- WAV files ---------------------------------------------------------------

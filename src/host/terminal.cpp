@@ -315,17 +315,14 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
 }
 
 void KeyDecoder::Wait(uint64_t deadlineNs) {
-    const uint64_t until = escDeadline_ != 0 ? std::min(deadlineNs, escDeadline_) : deadlineNs;
+    const uint64_t until = WakeBy(deadlineNs);
     const uint64_t now = Now();
     if (until <= now) return;
     const uint64_t ns = until - now;
-    timespec ts{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
-    if (fd_ < 0 || closed_ || !tk_) {
-        ::nanosleep(&ts, nullptr);
-        return;
-    }
-    pollfd p{fd_, POLLIN, 0};
-    ::ppoll(&p, 1, &ts, nullptr);
+    const timespec ts{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+    pollfd p{WaitFd(), POLLIN, 0};
+    if (p.fd < 0) ::nanosleep(&ts, nullptr);
+    else ::ppoll(&p, 1, &ts, nullptr);
 }
 
 namespace {

@@ -93,6 +93,13 @@ public:
     // Waits until the terminal has input or the monotonic clock reads
     // `deadlineNs`, whichever is first.
     void Wait(uint64_t deadlineNs);
+    // For waiting on the terminal together with other input: the file to
+    // watch (-1: none), and the deadline shortened to when a partial key
+    // counts as complete.
+    int WaitFd() const { return tk_ && fd_ >= 0 && !closed_ ? fd_ : -1; }
+    uint64_t WakeBy(uint64_t deadlineNs) const {
+        return escDeadline_ != 0 && escDeadline_ < deadlineNs ? escDeadline_ : deadlineNs;
+    }
     // Gives the terminal its modes back.  Safe to call more than once.
     void Stop();
 

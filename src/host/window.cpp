@@ -4,6 +4,8 @@
 // program's picture mode is set; in text mode the console output is on
 // standard output, and keys typed into the terminal reach the program then.
 #include <SDL.h>
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -174,6 +176,10 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
 
 namespace {
 
+// The file of the window's connection to its display, or -1 where there is
+// none to watch (Wayland).
+int DisplayFd(SDL_Window* window);
+
 constexpr Uint32 kSticks = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
 
 void SetHints() {
@@ -198,9 +204,11 @@ public:
 
     void Poll() override {
         if (done_) return;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) Handle(e);
-        ReadStick();
+        // SDL's event pump costs more than anything else here: it runs at
+        // most every few milliseconds, and at once when a wait saw the
+        // display's connection wake up or a present may have queued events.
+        const uint64_t now = machine::MonotonicNow();
+        if (mustPump_ || displayFd_ < 0 || now - lastPump_ >= kPumpNs) Pump(now);
         if (keys_) {
             keys_->Take(events_);
             for (const InputEvent& ev : events_) Deliver(m_, ev);
@@ -225,18 +233,27 @@ public:
         if (done_) return false;
         const uint64_t now = machine::MonotonicNow();
         if (deadlineNs <= now) return true;
-        if (window_) {
-            // Rounded up to whole milliseconds: waking early would spin.
+        if (window_ && displayFd_ < 0) {
+            // No connection to watch (Wayland): SDL waits, in whole
+            // milliseconds rounded up, as waking early would spin.
             const int ms = static_cast<int>((deadlineNs - now + 999999) / 1000000);
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, ms)) Handle(e);
             return true;
         }
-        if (keys_) {
-            keys_->Wait(deadlineNs);
-            return true;
-        }
-        return false;
+        if (mustPump_) Pump(now);
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (window_) fds[n++] = {displayFd_, POLLIN, 0};
+        const int keysFd = keys_ ? keys_->WaitFd() : -1;
+        if (keysFd >= 0) fds[n++] = {keysFd, POLLIN, 0};
+        if (n == 0) return false;  // nothing to wake up for: the machine sleeps
+        const uint64_t until = keys_ ? keys_->WakeBy(deadlineNs) : deadlineNs;
+        if (until <= now) return true;
+        const timespec ts{static_cast<time_t>((until - now) / 1000000000u),
+                          static_cast<long>((until - now) % 1000000000u)};
+        if (::ppoll(fds, n, &ts, nullptr) > 0 && window_ && fds[0].revents) Pump(machine::MonotonicNow());
+        return true;
     }
 
     void Shutdown() override {
@@ -250,6 +267,16 @@ public:
     }
 
 private:
+    static constexpr uint64_t kPumpNs = 4000000;
+
+    void Pump(uint64_t now) {
+        lastPump_ = now;
+        mustPump_ = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+        ReadStick();
+    }
+
     void Handle(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT: m_.RequestQuit(); break;  // the window was closed: Ctrl-Break
@@ -346,6 +373,7 @@ private:
             return;
         }
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        displayFd_ = DisplayFd(window_);
         Upload();
     }
 
@@ -356,6 +384,7 @@ private:
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
+        displayFd_ = -1;
     }
 
     void Upload() {
@@ -381,6 +410,7 @@ private:
         SDL_RenderClear(renderer_);
         if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
+        mustPump_ = true;  // the display's answers may have brought events along
     }
 
     void ToggleFullscreen() {
@@ -389,6 +419,7 @@ private:
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
         present_ = true;
+        mustPump_ = true;
     }
 
     // F12: the picture as displayed, as the first free zubi-NNNN.png of the
@@ -472,6 +503,9 @@ private:
     bool failed_ = false;
     bool done_ = false;
     bool sticks_ = false;
+    int displayFd_ = -1;  // the connection to the X server, while the window is open
+    uint64_t lastPump_ = 0;
+    bool mustPump_ = false;
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered
@@ -511,3 +545,17 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Ma
 }
 
 }  // namespace host
+
+// Last in the file: the X11 headers that SDL_syswm.h brings define macros
+// (None, Bool, Status ...) that would clash with the names above.
+#include <SDL_syswm.h>
+
+int host::window::DisplayFd(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
+}

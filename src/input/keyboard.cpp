@@ -3,6 +3,7 @@
 #include "game/gamestate.h"
 #include "game/player.h"
 #include "game/playsound.h"
+#include "shell/title.h"
 #include "sound/music.h"
 #include "support/console.h"
 #include "support/timer.h"
@@ -62,6 +63,7 @@ void HandleCommandKey(uint8_t key, bool onTitle) {
     if (key == 'o' || key == 'O') {
         if (game::SoundOn) game::SilenceSound();
         game::SoundOn = !game::SoundOn;
+        shell::DrawSoundIndicator();
     }
 }
 

@@ -1,5 +1,6 @@
 // The font: FONTS.DAT's layout and size, and the checks of the program's texts.
 #include "datagen/font.h"
+
 #include "datagen/screens.h"
 #include "datagen_fixture.h"
 
@@ -16,8 +17,7 @@ TEST(Font, TheFileHas1152Bytes) {
 
 TEST(Font, AShortFileIsRefused) {
   datagen::Bytes file(1151, 0);
-  EXPECT_EQ(FailureOf([&] { datagen::DecodeFont(file); }),
-            "FONTS.DAT is 1151 bytes, the program reads exactly 1152");
+  EXPECT_EQ(FailureOf([&] { datagen::DecodeFont(file); }), "FONTS.DAT is 1151 bytes, the program reads exactly 1152");
 }
 
 TEST(Font, AGlyphIsOneByteARowLeftmostPixelInBit7ThenItsWidth) {

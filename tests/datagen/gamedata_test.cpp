@@ -1,5 +1,6 @@
 // The whole build: every file from the real sources, within the program's heap.
 #include "datagen/gamedata.h"
+
 #include "datagen_fixture.h"
 
 namespace datagen_test {

@@ -1,9 +1,10 @@
 // The maze's checks, on the real maze and on copies broken one way each.
+#include "datagen/maze.h"
+
 #include <algorithm>
 #include <array>
 #include <set>
 
-#include "datagen/maze.h"
 #include "datagen_fixture.h"
 
 namespace datagen_test {
@@ -34,9 +35,7 @@ void SetBoth(std::vector<std::string>& rows, int column, int row, char cell) {
   rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(kMazeColumns - 1 - column)] = cell;
 }
 
-TEST(Maze, TheRealMazeMeetsEveryConstraint) {
-  EXPECT_EQ(CheckRows(RealRows()), "");
-}
+TEST(Maze, TheRealMazeMeetsEveryConstraint) { EXPECT_EQ(CheckRows(RealRows()), ""); }
 
 struct BrokenMaze {
   const char* name;
@@ -56,8 +55,7 @@ TEST_P(BrokenMazes, FailNamingThePlace) {
 // Cells of the real maze used below: (1, 1) is the top-left dot, (2, 1) the dot to its
 // right; (9, 8) empty floor beside the house; (0, 14) the tunnel's left end.
 const BrokenMaze kBrokenMazes[] = {
-    {"a_dot_less", [](auto& rows) { rows[1][1] = '_'; },
-     "the maze holds 239 dots, expected 240"},
+    {"a_dot_less", [](auto& rows) { rows[1][1] = '_'; }, "the maze holds 239 dots, expected 240"},
     {"a_pellet_moved",
      [](auto& rows) {
        rows[3][1] = '.';
@@ -70,14 +68,11 @@ const BrokenMaze kBrokenMazes[] = {
      "data/maze.txt:15: cell (2, 14): the tunnel must run off the left edge along row 14"},
     {"a_tunnel_end_walled", [](auto& rows) { SetBoth(rows, 0, 14, '#'); },
      "cell (0, 14): the tunnel must run off the left edge along row 14"},
-    {"an_open_edge", [](auto& rows) { SetBoth(rows, 0, 1, '.'); },
-     "cell (0, 1): on the maze's edge must be a wall"},
-    {"a_row_too_short", [](auto& rows) { rows[5].pop_back(); },
-     "data/maze.txt:6: row 5 has 27 cells, expected 28"},
+    {"an_open_edge", [](auto& rows) { SetBoth(rows, 0, 1, '.'); }, "cell (0, 1): on the maze's edge must be a wall"},
+    {"a_row_too_short", [](auto& rows) { rows[5].pop_back(); }, "data/maze.txt:6: row 5 has 27 cells, expected 28"},
     {"a_row_missing", [](auto& rows) { rows.pop_back(); },
      "the maze has 30 rows (840 cells), expected 31 rows of 28 cells (868)"},
-    {"a_stray_character", [](auto& rows) { rows[1][3] = 'x'; },
-     "data/maze.txt:2: 'x' is not a maze character"},
+    {"a_stray_character", [](auto& rows) { rows[1][3] = 'x'; }, "data/maze.txt:2: 'x' is not a maze character"},
     {"row_11_blocked", [](auto& rows) { SetBoth(rows, 12, 11, '#'); },
      "cell (12, 11): row 11 must be open in front of the ghost house"},
     {"row_17_blocked", [](auto& rows) { SetBoth(rows, 13, 17, '#'); },

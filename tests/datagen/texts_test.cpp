@@ -1,5 +1,6 @@
 // TEXTS.DAT: its lines, line ends and pages, and the checks that guard them.
 #include "datagen/texts.h"
+
 #include "datagen_fixture.h"
 
 namespace datagen_test {
@@ -71,8 +72,7 @@ class BrokenTexts : public testing::TestWithParam<BrokenText> {};
 
 TEST_P(BrokenTexts, FailNamingTheLine) {
   std::string failure = FailureOf([&] {
-    datagen::CheckTexts(datagen::ParseTexts(datagen::MakeSource("data/texts.txt", GetParam().text)),
-                        "data/texts.txt");
+    datagen::CheckTexts(datagen::ParseTexts(datagen::MakeSource("data/texts.txt", GetParam().text)), "data/texts.txt");
   });
   EXPECT_EQ(failure, GetParam().message);
 }

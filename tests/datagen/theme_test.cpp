@@ -1,6 +1,7 @@
 // The theme's compiler and checks, and the patch files.
-#include "datagen/patches.h"
 #include "datagen/theme.h"
+
+#include "datagen/patches.h"
 #include "datagen_fixture.h"
 
 namespace datagen_test {
@@ -16,13 +17,13 @@ TEST(Theme, EventsCompileToTheFileLayout) {
       "track lead channel 0 instrument 2\n"
       "  v10 C4/3 E4/0 G4/1 | r/70 end\n");
   const datagen::Bytes expected{
-      1, 100,                    // one track, tempo 100
-      9, 2, 10, 0,               // played channel 0 is stored as 9; instrument 2; 10 event bytes
-      0x8A,                      // volume 10
-      0x43, 60, 0x40, 64,        // C4 for 3 rows, E4 starting in the same row as ...
-      0x41, 67,                  // ... G4, one row
-      0x3F, 0x07,                // 70 rows of rest: 63 and 7
-      0x00,                      // end
+      1,    100,             // one track, tempo 100
+      9,    2,    10,   0,   // played channel 0 is stored as 9; instrument 2; 10 event bytes
+      0x8A,                  // volume 10
+      0x43, 60,   0x40, 64,  // C4 for 3 rows, E4 starting in the same row as ...
+      0x41, 67,              // ... G4, one row
+      0x3F, 0x07,            // 70 rows of rest: 63 and 7
+      0x00,                  // end
   };
   EXPECT_EQ(datagen::EncodeTheme(theme), expected);
   EXPECT_EQ(theme.tracks[0].rows, 74);

@@ -1,7 +1,8 @@
 // The tile sheets: the byte layout of both pre-shifted forms, drawing them back, and
 // the check that every tile the program draws is there.
-#include "datagen/picture.h"
 #include "datagen/tiles.h"
+
+#include "datagen/picture.h"
 #include "datagen_fixture.h"
 
 namespace datagen_test {
@@ -34,8 +35,8 @@ TEST(Tiles, A5x5TileIsStoredOddFormFirstWithValueAndMaskPerCell) {
 TEST(Tiles, A3x3TileTakes24Bytes) {
   datagen::Tile tile = SheetFrom("size 3\ntiles 7\nbgc\n...\n..k\n").numbered.at(7);
   const datagen::Bytes expected{
-      0x10, 0x0F, 0x32, 0x00,  0x00, 0xFF, 0x00, 0xFF,  0x00, 0xFF, 0x00, 0x0F,  // odd x
-      0x21, 0x00, 0x03, 0xF0,  0x00, 0xFF, 0x00, 0xFF,  0x00, 0xFF, 0x00, 0xF0,  // even x
+      0x10, 0x0F, 0x32, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x0F,  // odd x
+      0x21, 0x00, 0x03, 0xF0, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xF0,  // even x
   };
   EXPECT_EQ(datagen::EncodeTile(tile), expected);
 }
@@ -74,7 +75,8 @@ TEST(Tiles, AMissingSpriteTileIsNamed) {
 
 TEST(Tiles, AMissingFloorTileIsNamed) {
   datagen::Maze maze = datagen::ParseMaze(RealSource("maze.txt"));
-  datagen::PictureSheet sheet = SheetFrom("size 3\ntiles 32 40\n... ...\n.w. ...\n... ...\ntiles door\n...\nMMM\n...\n");
+  datagen::PictureSheet sheet =
+      SheetFrom("size 3\ntiles 32 40\n... ...\n.w. ...\n... ...\ntiles door\n...\nMMM\n...\n");
   EXPECT_EQ(FailureOf([&] { datagen::BuildMapTiles(maze, sheet); }),
             "maptiles: tile 33 is missing, but the program draws it");
 }
@@ -97,8 +99,7 @@ const BadPicture kBadPictures[] = {
     {"unknown_colour", "size 3\ntiles 1\n...\n.x.\n...\n", "fixture.txt:4: 'x' is not a colour letter"},
     {"too_few_pictures", "size 3\ntiles 1 2\n... ...\n...\n... ...\n",
      "fixture.txt:4: expected 2 pictures in this row, found 1"},
-    {"drawn_twice", "size 3\ntiles 1\n...\n...\n...\ntiles 1\n...\n...\n...\n",
-     "fixture.txt:6: tile 1 is drawn twice"},
+    {"drawn_twice", "size 3\ntiles 1\n...\n...\n...\ntiles 1\n...\n...\n...\n", "fixture.txt:6: tile 1 is drawn twice"},
     {"cut_short", "size 5\ntiles 1\n.....\n", "fixture.txt:2: picture needs 5 lines, the file ends first"},
 };
 

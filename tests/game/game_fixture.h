@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "game/gamestate.h"
+#include "game/bonus.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
 #include "game/player.h"
 #include "harness/harness.h"
 #include "shell/startup.h"
+#include "shell/title.h"
+#include "video/font.h"
 #include "support/datafile.h"
 #include "video/mode.h"
 #include "video/picture.h"
@@ -86,11 +89,11 @@ inline bool BlackArea(int x1, int y1, int x2, int y2) {
 inline void LoadGameFile(support::DataBlock& block, const char* name) { support::LoadDataFile(block, name); }
 
 // Runs `body` on a virtual PC with fresh buffers, no ghosts and the player
-// created; `sheets` also loads MAP, MAPTILES and SPRITES from the game's
-// data.
+// and the fruit created and the font loaded; `sheets` also loads MAP,
+// MAPTILES and SPRITES from the game's data.
 inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
     harness::ScratchDir dir;
-    if (sheets) dir.CopyGameData();
+    dir.CopyGameData();
     harness::Pc pc;
     pc.Run([&] {
         video::SpriteList = {};
@@ -109,8 +112,10 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
             LoadGameFile(shell::SpritesBlock, "SPRITES");
             video::TileSheet = &shell::SpritesBlock;
         }
+        shell::GameFont = video::LoadFont("FONTS");
         game::GhostList = game::Ghost2 = game::Ghost3 = nullptr;
         game::CreatePlayer();
+        game::CreateBonus();
         game::Score = 0;
         game::HighScore = 0;
         game::Lives = 3;
@@ -122,6 +127,7 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
         body();
         shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
         video::TileSheet = nullptr;
+        shell::GameFont = nullptr;
     });
 }
 

@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "game/bonus.h"
 #include "game/ghosts.h"
 #include "game/levels.h"
 #include "game/playloop.h"
 #include "game_fixture.h"
 #include "machine/keyboard.h"
+#include "shell/scores.h"
+#include "shell/title.h"
 #include "support/timer.h"
+#include "video/font.h"
 #include "video/mode.h"
 
 namespace {
@@ -28,16 +32,19 @@ void StartGame() {
     support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
     support::LoadDataFile(shell::SpritesBlock, "SPRITES");
     video::TileSheet = &shell::SpritesBlock;
+    shell::GameFont = video::LoadFont("FONTS");
+    shell::SetDefaultScores(shell::Scores);
     DecodeMap();
     RandSeed = 0;
     CreateGhosts();
     Level = 1;
     ResetGhosts();
     CreatePlayer();
+    CreateBonus();
     for (const PelletEntry& p : PelletTable) video::AddRefreshPoint(video::RefreshList, p.x, p.y);
     support::StartTimer();
     support::StepTicks = support::TicksForRate(120);
-    HighScore = 0;
+    HighScore = shell::Scores.entries[0].score;
     SoundOn = false;
     JoystickOn = false;
 }

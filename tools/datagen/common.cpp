@@ -70,8 +70,7 @@ int ParseInt(const Source& source, std::size_t lineIndex, const std::string& wor
   }
   if (used != word.size() || word.empty()) Fail(source, lineIndex, "'" + word + "' is not a number");
   if (value < low || value > high) {
-    Fail(source, lineIndex,
-         "value " + word + " is outside " + std::to_string(low) + " to " + std::to_string(high));
+    Fail(source, lineIndex, "value " + word + " is outside " + std::to_string(low) + " to " + std::to_string(high));
   }
   return static_cast<int>(value);
 }

@@ -5,7 +5,8 @@ namespace datagen {
 namespace {
 
 std::string GlyphName(int code) {
-  if (code > 32 && code < 127) return std::string("glyph '") + static_cast<char>(code) + "' (" + std::to_string(code) + ")";
+  if (code > 32 && code < 127)
+    return std::string("glyph '") + static_cast<char>(code) + "' (" + std::to_string(code) + ")";
   return "glyph " + std::to_string(code);
 }
 

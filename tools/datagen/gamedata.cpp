@@ -66,7 +66,8 @@ GameData BuildGameData(const Sources& sources) {
 
   Bytes map = EncodeMap(data.map);
   std::vector<int> decoded = DecodeMap(map);
-  if (decoded.size() != kMazeColumns * kMazeRows) Fail("MAP.DAT would describe " + std::to_string(decoded.size()) + " cells");
+  if (decoded.size() != kMazeColumns * kMazeRows)
+    Fail("MAP.DAT would describe " + std::to_string(decoded.size()) + " cells");
   data.files["MAP.DAT"] = map;
   data.files["MAPTILES.DAT"] = EncodeSheet(data.map.tiles, 3);
   data.files["SPRITES.DAT"] = EncodeSheet(data.spriteSheet.numbered, 5);
@@ -97,8 +98,8 @@ std::string SizeReport(const GameData& data) {
   const int heap = DataHeapBytes(data);
   out << "  heap: " << kPictureBytes << " (pictures) + " << heap << " (loaded data) = " << kPictureBytes + heap
       << " of " << kHeapBytes << " bytes, " << kHeapBytes - kPictureBytes - heap << " left for the program's records\n";
-  out << "  maze: " << data.map.wallTileCount << " wall and door pictures; theme: "
-      << data.theme.tracks.size() << " tracks, " << ThemeSeconds(data.theme) << " s\n";
+  out << "  maze: " << data.map.wallTileCount << " wall and door pictures; theme: " << data.theme.tracks.size()
+      << " tracks, " << ThemeSeconds(data.theme) << " s\n";
   return out.str();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "datagen/gamedata.h"
@@ -45,7 +46,11 @@ int main(int argc, char** argv) {
     datagen::GameData data = datagen::BuildGameData(datagen::ReadSources(dataDir));
     if (!outDir.empty()) datagen::WriteGameFiles(data, outDir);
     if (report) std::printf("%s", datagen::SizeReport(data).c_str());
-    if (!previewDir.empty()) std::printf("preview:\n%s", datagen::WritePreviews(data, previewDir).c_str());
+    if (!previewDir.empty()) {
+      std::error_code ignored;
+      std::filesystem::create_directories(previewDir, ignored);
+      std::printf("preview:\n%s", datagen::WritePreviews(data, previewDir).c_str());
+    }
   } catch (const datagen::DataError& error) {
     std::fprintf(stderr, "zubi-datagen: error: %s\n", error.what());
     return 1;

@@ -17,9 +17,7 @@ std::string CellName(int column, int row) {
   return "cell (" + std::to_string(column) + ", " + std::to_string(row) + ")";
 }
 
-bool Inside(int column, int row) {
-  return column >= 0 && column < kMazeColumns && row >= 0 && row < kMazeRows;
-}
+bool Inside(int column, int row) { return column >= 0 && column < kMazeColumns && row >= 0 && row < kMazeRows; }
 
 bool IsOpen(char cell) { return cell == '.' || cell == 'o' || cell == '_'; }
 
@@ -63,8 +61,7 @@ Maze ParseMaze(const Source& source) {
         }
       }
       if (cells.size() != kMazeColumns) {
-        Fail(source, i,
-             "row " + std::to_string(row) + " has " + std::to_string(cells.size()) + " cells, expected 28");
+        Fail(source, i, "row " + std::to_string(row) + " has " + std::to_string(cells.size()) + " cells, expected 28");
       }
       maze.rows[row] = std::string(cells);
       maze.lineOfRow[row] = i;
@@ -147,8 +144,8 @@ void CheckMaze(const Maze& maze) {
     for (int c = 0; c < kMazeColumns; ++c) {
       char cell = maze.At(c, r);
       if (cell == '.') ++dots;
-      bool tabled = std::any_of(kPelletCells.begin(), kPelletCells.end(),
-                                [&](const auto& p) { return p[0] == c && p[1] == r; });
+      bool tabled =
+          std::any_of(kPelletCells.begin(), kPelletCells.end(), [&](const auto& p) { return p[0] == c && p[1] == r; });
       if (cell == 'o' && !tabled) FailCell(maze, c, r, "holds a power pellet, but the PelletTable has none there");
     }
   }
@@ -206,11 +203,12 @@ bool Solid(const Maze& maze, int column, int row) {
   return cell == '#' || cell == '-';
 }
 
-// The walls of the whole maze, a pixel at a time (x 0 to 83, y 0 to 92). Lines run
-// through the middle of the wall cells that border floor: a line joins two neighbouring
-// wall cells when floor lies along the join, so every block of walls gets an outline,
-// with its corners rounded. Pixels inside a block (every cell they touch a wall) take
-// the fill colour: all of them, or with "edge" only those next to the outline.
+// The walls of the whole maze, a pixel at a time (the picture's x 1 to 84 and y 0 to
+// 92). Lines run through the middle of the wall cells that border floor: a line joins
+// two neighbouring wall cells when floor lies along the join, so every block of walls
+// gets an outline, with its corners rounded. Pixels inside a block (every cell they
+// touch is a wall) take the fill colour: all of them, or with "edge" only those next to
+// the outline.
 struct WallPicture {
   static constexpr int kWidth = 3 * kMazeColumns;
   static constexpr int kHeight = 3 * kMazeRows;
@@ -345,8 +343,8 @@ MapTiles BuildMapTiles(const Maze& maze, const PictureSheet& mapSheet) {
   CheckTilesPresent(map.tiles, {kDotTile, kPelletTile, kEmptyTile}, "maptiles");
   auto door = mapSheet.named.find("door");
   if (door == mapSheet.named.end()) Fail("maptiles: the picture 'door' is missing, but the maze has a door");
-  const WallPicture walls = DrawWalls(maze, mapSheet.wallLine.value_or(9), mapSheet.wallFill.value_or(kTransparent),
-                                      mapSheet.wallEdgeOnly);
+  const WallPicture walls =
+      DrawWalls(maze, mapSheet.wallLine.value_or(9), mapSheet.wallFill.value_or(kTransparent), mapSheet.wallEdgeOnly);
 
   std::vector<Tile> pictures;  // in the order of their numbers
   auto numberOf = [&](int index) {
@@ -360,8 +358,9 @@ MapTiles BuildMapTiles(const Maze& maze, const PictureSheet& mapSheet) {
     for (int c = 0; c < kMazeColumns; ++c) {
       char cell = maze.At(c, r);
       if (cell == '.' || cell == 'o' || cell == '_') {
-        map.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-            cell == '.' ? kDotTile : cell == 'o' ? kPelletTile : kEmptyTile;
+        map.cell[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell == '.'   ? kDotTile
+                                                                             : cell == 'o' ? kPelletTile
+                                                                                           : kEmptyTile;
         continue;
       }
       Tile tile = cell == '-' ? door->second : CutTile(walls, c, r);

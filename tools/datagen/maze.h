@@ -38,7 +38,7 @@ void CheckMaze(const Maze& maze);
 // The map's tile sheet and the tile number of every cell, with the wall tiles chosen
 // from each wall cell's neighbours.
 struct MapTiles {
-  std::map<int, Tile> tiles;                          // MAPTILES.DAT contents
+  std::map<int, Tile> tiles;                                    // MAPTILES.DAT contents
   std::array<std::array<int, kMazeColumns>, kMazeRows> cell{};  // tile number per cell
   int wallTileCount = 0;
 };

@@ -20,13 +20,13 @@
 namespace datagen {
 
 struct MidiTable {
-  std::string section;  // "gm", "mt32", "custom"
+  std::string section;          // "gm", "mt32", "custom"
   std::map<int, int> programs;  // patch byte -> program
 };
 
 struct Patches {
   std::string sourceName;
-  Bytes adlib;                          // 11 bytes
+  Bytes adlib;                            // 11 bytes
   std::map<std::string, MidiTable> midi;  // by section
 };
 

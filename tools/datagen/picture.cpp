@@ -131,12 +131,9 @@ void DrawText(Picture& picture, const Font& font, int x, int y, const std::strin
   });
 }
 
-int CentredStart(const Font& font, int x, const std::string& text) {
-  return (x - TextWidth(font, text) / 2) & 0xFF;
-}
+int CentredStart(const Font& font, int x, const std::string& text) { return (x - TextWidth(font, text) / 2) & 0xFF; }
 
-void DrawTextCentred(Picture& picture, const Font& font, int x, int y, const std::string& text, int colour,
-                     int mode) {
+void DrawTextCentred(Picture& picture, const Font& font, int x, int y, const std::string& text, int colour, int mode) {
   DrawText(picture, font, CentredStart(font, x, text), y, text, colour, mode);
 }
 

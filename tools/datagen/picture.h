@@ -35,8 +35,7 @@ void DrawSheetTile(Picture& picture, const Bytes& sheet, int size, int tile, int
 
 // Text with the colour escapes, in the transparent mode (128) or an opaque one.
 int TextWidth(const Font& font, const std::string& text);
-void DrawText(Picture& picture, const Font& font, int x, int y, const std::string& text, int colour,
-              int mode = 128);
+void DrawText(Picture& picture, const Font& font, int x, int y, const std::string& text, int colour, int mode = 128);
 void DrawTextCentred(Picture& picture, const Font& font, int x, int y, const std::string& text, int colour,
                      int mode = 128);
 // The start x of a centred text, as the program computes it.

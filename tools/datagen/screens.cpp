@@ -27,9 +27,9 @@ constexpr std::array<int, 5> kDefaultScores{80000, 40000, 20000, 10000, 5000};
 constexpr const char* kDefaultInitials = "KESTREL_SYSTEMS";
 constexpr std::array<int, 12> kPoints{100, 300, 500, 700, 1000, 2000, 3000, 5000, 200, 400, 800, 1600};
 
-const char* const kCalibrationTexts[] = {"\\EJOYSTICK CALIBRATION", "CENTER STICK AND PRESS",
+const char* const kCalibrationTexts[] = {"\\EJOYSTICK CALIBRATION",     "CENTER STICK AND PRESS",
                                          "\\FBUTTON\\7 OR \\FSPACEBAR", "TO CALIBRATE",
-                                         "OR \\FESC\\7 TO CANCEL AND", "DISABLE JOYSTICK"};
+                                         "OR \\FESC\\7 TO CANCEL AND",  "DISABLE JOYSTICK"};
 constexpr std::array<int, 6> kCalibrationY{22, 39, 45, 51, 60, 66};
 
 // Characters a player can type as initials, and the cursor.
@@ -114,8 +114,8 @@ std::vector<ScreenText> ProgramScreenTexts(const Font& font) {
     }
     Extent xs = TextExtent(font, CentredStart(font, centre - 17, "  32766  "), "  32766  ", 1);
     add("calibration at " + std::to_string(centre) + ": x count", "  32766  ", centre - 17, 30, true, 11, 0, right, 1);
-    add("calibration at " + std::to_string(centre) + ": y count", "  32766  ", centre + 17, 30, true, 11,
-        xs.right + 1, right, 1);
+    add("calibration at " + std::to_string(centre) + ": y count", "  32766  ", centre + 17, 30, true, 11, xs.right + 1,
+        right, 1);
   }
   return texts;
 }
@@ -214,8 +214,10 @@ Picture TitleScreen(const GameData& data) {
     }
     if (i < 4) {
       int y = 32 + 7 * i;
-      DrawText(picture, font, 98, y, kGhosts[static_cast<std::size_t>(i)].name, kGhosts[static_cast<std::size_t>(i)].colour + 8);
-      DrawText(picture, font, 127, y, kGhosts[static_cast<std::size_t>(i)].character, kGhosts[static_cast<std::size_t>(i)].colour);
+      DrawText(picture, font, 98, y, kGhosts[static_cast<std::size_t>(i)].name,
+               kGhosts[static_cast<std::size_t>(i)].colour + 8);
+      DrawText(picture, font, 127, y, kGhosts[static_cast<std::size_t>(i)].character,
+               kGhosts[static_cast<std::size_t>(i)].colour);
     }
   }
   DrawText(picture, font, 107, 73, "10 POINTS", 7);
@@ -270,12 +272,12 @@ Picture PlayScreen(const GameData& data, bool inMotion) {
   } else {
     // Figures in play: a chasing ghost, frightened and flashing ones, eyes going home,
     // the eater with its mouth open, the level's fruit.
-    Tile5(picture, data, 0 * 8 + 2 * 1 + 1, 54, 26);    // STINKY heading right
-    Tile5(picture, data, 1 * 8 + 2 * 2, 3, 50);          // KINKY heading down
-    Tile5(picture, data, 32 + 2 * 3 + 1, 18, 68);        // frightened, heading left
-    Tile5(picture, data, 40 + 2 * 1, 63, 68);            // flashing
-    Tile5(picture, data, 48 + 2 * 0, 27, 35);            // eyes heading up
-    Tile5(picture, data, 64 + 4 * 1 + 1, 33, 68);        // the eater heading right, mouth open
+    Tile5(picture, data, 0 * 8 + 2 * 1 + 1, 54, 26);  // STINKY heading right
+    Tile5(picture, data, 1 * 8 + 2 * 2, 3, 50);       // KINKY heading down
+    Tile5(picture, data, 32 + 2 * 3 + 1, 18, 68);     // frightened, heading left
+    Tile5(picture, data, 40 + 2 * 1, 63, 68);         // flashing
+    Tile5(picture, data, 48 + 2 * 0, 27, 35);         // eyes heading up
+    Tile5(picture, data, 64 + 4 * 1 + 1, 33, 68);     // the eater heading right, mouth open
     Tile5(picture, data, kFruitTile[static_cast<std::size_t>(level)], 40, 50);
     DrawText(picture, font, 69 - 2, 80, "400", 11, 0);
   }

@@ -6,9 +6,8 @@
 namespace datagen {
 
 const std::vector<std::string>& ProgramSwitches() {
-  static const std::vector<std::string> kSwitches{"/?",     "/help",     "/debug", "/joy",   "/safe",
-                                                  "/auto",  "/speaker",  "/tandysoun", "/cms", "/adlib",
-                                                  "/gm",    "/mt32",     "/midi"};
+  static const std::vector<std::string> kSwitches{"/?",         "/help", "/debug", "/joy", "/safe", "/auto", "/speaker",
+                                                  "/tandysoun", "/cms",  "/adlib", "/gm",  "/mt32", "/midi"};
   return kSwitches;
 }
 
@@ -29,8 +28,9 @@ std::vector<TextSection> ParseTexts(const Source& source) {
     for (std::size_t k = 0; k < line.size(); ++k) {
       auto code = static_cast<unsigned char>(line[k]);
       if (code < 32 || code > 126) {
-        Fail(source, i, "column " + std::to_string(k + 1) + " holds byte " + std::to_string(code) +
-                            "; the texts are plain ASCII without tabs");
+        Fail(source, i,
+             "column " + std::to_string(k + 1) + " holds byte " + std::to_string(code) +
+                 "; the texts are plain ASCII without tabs");
       }
     }
     if (line.size() > kTextLineLimit) {

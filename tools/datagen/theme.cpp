@@ -38,8 +38,8 @@ Theme ParseTheme(const Source& source) {
   bool ended = true;
   auto closeTrack = [&](std::size_t lineIndex) {
     if (open != nullptr && !ended) {
-      Fail(source, lineIndex, "track '" + open->name + "' (line " + std::to_string(open->line + 1) +
-                                  ") has no end event");
+      Fail(source, lineIndex,
+           "track '" + open->name + "' (line " + std::to_string(open->line + 1) + ") has no end event");
     }
   };
   for (std::size_t i = 0; i < source.lines.size(); ++i) {

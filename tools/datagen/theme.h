@@ -22,7 +22,7 @@ struct ThemeTrack {
   std::size_t line = 0;  // of the track's header
   int channel = 0;       // played channel
   int instrument = 0;
-  int rows = 0;          // length in rows up to the end event
+  int rows = 0;  // length in rows up to the end event
   Bytes events;
   std::vector<int> notes;  // every note, for the range check
 };
@@ -33,7 +33,7 @@ struct Theme {
   std::vector<ThemeTrack> tracks;
 };
 
-constexpr int kLowestToneNote = 45;   // A2, 110 Hz: lower notes overflow the Tandy chip's divider
+constexpr int kLowestToneNote = 45;    // A2, 110 Hz: lower notes overflow the Tandy chip's divider
 constexpr int kHighestToneNote = 108;  // C8: the AdLib's highest block ends below note 115
 
 Theme ParseTheme(const Source& source);

@@ -10,8 +10,8 @@ namespace {
 constexpr char kLetters[] = "kbgcrmywKBGCRMYW";
 
 // Parses "12", "12-19" or a list of those into tile numbers.
-std::vector<int> ParseTileList(const Source& source, std::size_t lineIndex,
-                               const std::vector<std::string>& words, std::size_t first) {
+std::vector<int> ParseTileList(const Source& source, std::size_t lineIndex, const std::vector<std::string>& words,
+                               std::size_t first) {
   std::vector<int> numbers;
   for (std::size_t i = first; i < words.size(); ++i) {
     const std::string& word = words[i];
@@ -198,8 +198,8 @@ void CheckTilesPresent(const std::map<int, Tile>& tiles, const std::vector<int>&
 
 std::vector<int> RequiredSpriteTiles() {
   std::vector<int> required;
-  for (int n = 0; n <= 87; ++n) required.push_back(n);  // figures, fruit, eater, death
-  required.push_back(95);                               // the absent fruit
+  for (int n = 0; n <= 87; ++n) required.push_back(n);    // figures, fruit, eater, death
+  required.push_back(95);                                 // the absent fruit
   for (int n = 96; n <= 107; ++n) required.push_back(n);  // the title artwork
   return required;
 }
