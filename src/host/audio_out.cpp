@@ -86,7 +86,6 @@ public:
     }
 
     void Close() override {
-        std::fprintf(stderr, "TMPDEBUG underruns %d dropped %zu pulls %d maxq %zu minq %zu\n", underruns_, dropped_, pulls_, maxq_, minq_);
         if (device_ != 0) SDL_CloseAudioDevice(device_);
         device_ = 0;
         if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -101,8 +100,6 @@ private:
     void Pull(int16_t* out, size_t frames) {
         const size_t tail = tail_.load(std::memory_order_relaxed);
         const size_t queued = head_.load(std::memory_order_acquire) - tail;
-        ++pulls_;
-        if (playing_) { maxq_ = std::max(maxq_, queued); minq_ = std::min(minq_, queued); }
         if (!playing_ && queued >= kStartFrames) playing_ = true;
         size_t n = playing_ ? std::min(queued, frames) : 0;
         for (size_t i = 0; i < n; ++i) {
@@ -114,7 +111,6 @@ private:
         }
         tail_.store(tail + n, std::memory_order_release);
         if (n < frames) {
-            if (playing_) ++underruns_;
             playing_ = false;  // ran dry: wait for the ring to fill again
             for (; n < frames; ++n) {
                 out[2 * n] = last_[0];
@@ -130,7 +126,6 @@ private:
     double level_ = 0;      // the main flow's running average of the queue
     bool playing_ = false;  // the callback's own
     int16_t last_[2] = {0, 0};
-    int underruns_ = 0; size_t dropped_ = 0; int pulls_ = 0; size_t maxq_ = 0, minq_ = 99999;
 };
 
 // ---- WAV files ---------------------------------------------------------------

@@ -114,7 +114,10 @@ void Deliver(machine::Machine& m, const InputEvent& e) {
             m.stick = {true, e.x, e.y, e.buttons};
             m.keyboard().Notify();
             break;
-        case InputEvent::Kind::StickNone: m.stick = {}; break;
+        case InputEvent::Kind::StickNone:
+            m.stick = {};
+            m.keyboard().Notify();
+            break;
     }
     if (g_record) {
         std::fprintf(g_record, "%llu %s\n", static_cast<unsigned long long>(m.Ticks()), EventText(e).c_str());

@@ -24,6 +24,10 @@ namespace host {
 
 namespace window {
 
+// The file of the window's connection to its display, or -1 where there is
+// none to watch (Wayland).
+int DisplayFd(SDL_Window* window);
+
 namespace {
 
 // A key's place on the PC keyboard: its scan code and the keys it gives
@@ -176,10 +180,6 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
 
 namespace {
 
-// The file of the window's connection to its display, or -1 where there is
-// none to watch (Wayland).
-int DisplayFd(SDL_Window* window);
-
 constexpr Uint32 kSticks = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
 
 void SetHints() {
@@ -222,7 +222,8 @@ public:
         if (active && !window_ && !failed_) Open();
         else if (!active && window_) Close();
         if (!window_) return;
-        if (m_.display->Changed() || !texture_) {
+        if (m_.display->Changed() || !texture_ || rerender_) {
+            rerender_ = false;
             m_.display->Render(picture_);
             Upload();
         }
@@ -431,6 +432,8 @@ private:
             if (::access(name, F_OK) == 0) continue;
             if (SavePng(m_, name)) std::fprintf(stderr, "zubi: saved %s\n", name);
             else std::fprintf(stderr, "zubi: cannot save %s\n", name);
+            // Saving rendered the picture: a change it took in is still to be shown.
+            rerender_ = true;
             return;
         }
     }
@@ -506,6 +509,7 @@ private:
     int displayFd_ = -1;  // the connection to the X server, while the window is open
     uint64_t lastPump_ = 0;
     bool mustPump_ = false;
+    bool rerender_ = false;
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered

@@ -108,7 +108,7 @@ void Renderer::Render(Picture& out) {
     version_ = a_.version;
     rendered_ = true;
     const uint64_t frame = m_.Now() / kFrameClocks;
-    blinkPhase_ = (frame / kCursorFrames) % 2;
+    blinkKey_ = frame / kCursorFrames;
     blinking_ = false;
     if (!a_.VideoEnabled()) return;
 
@@ -133,31 +133,34 @@ void Renderer::Render(Picture& out) {
     // The MCGA's cursor registers count CRTC lines, each shown twice.
     const int cursorUnit = a_.kind == AdapterKind::Mcga ? 2 : g.glyphStep;
 
-    for (int y = 0; y < g.lines; ++y) {
-        uint32_t* line = &out.pixels[static_cast<size_t>(y) * width];
-        const int row = y / g.rowLines;
-        const int inRow = y % g.rowLines;
-        if (g.glyphStep > 1 && inRow % g.glyphStep != 0) {  // a double-scanned line
-            std::memcpy(line, line - width, sizeof(uint32_t) * width);
-            continue;
-        }
-        const int glyphRow = (inRow / g.glyphStep) & 31;
-        const bool cursorLine = cursorShown && cursorOn && inRow / cursorUnit >= cursorStart &&
-                                inRow / cursorUnit <= cursorEnd;
+    // Each character row is decoded once; a scan line whose glyph rows are
+    // those of the line above (the half blocks of the picture mode, double
+    // scanning) is a copy of it.
+    struct CellLook {
+        uint8_t ch;
+        bool hidden, underline, cursor;
+        uint32_t fg, bg;
+    };
+    CellLook cells[kMaxColumns];
+    uint8_t bits[kMaxColumns], previous[kMaxColumns];
+    const bool nine = g.dotWidth % 9 == 0;
+    const int repeat = g.dotWidth >= 16 ? 2 : 1;
+    for (int row = 0; row < g.rows; ++row) {
         const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
-        uint32_t* dot = line;
         for (int col = 0; col < g.columns; ++col) {
             const uint32_t cell = (rowStart + col) & g.pageMask;
-            const uint8_t ch = page[cell * 2];
+            CellLook& look = cells[col];
+            look.ch = page[cell * 2];
             const uint8_t at = page[cell * 2 + 1];
-            uint32_t fg, bg;
-            bool hidden = false, underline = false;
+            look.hidden = false;
+            look.underline = false;
+            look.cursor = cursorShown && cell == cursorCell;
             if (mono) {
-                MonoColours(at, fg, bg, underline);
+                MonoColours(at, look.fg, look.bg, look.underline);
                 if (blink && (at & 0x80)) {
                     blinking_ = true;
-                    hidden = !blinkOn;
-                    if ((at & 0x77) == 0x70) bg = 0xAAAAAA;
+                    look.hidden = !blinkOn;
+                    if ((at & 0x77) == 0x70) look.bg = 0xAAAAAA;
                 }
             } else {
                 int back = at >> 4;
@@ -165,30 +168,58 @@ void Renderer::Render(Picture& out) {
                     back &= 7;
                     if (at & 0x80) {
                         blinking_ = true;
-                        hidden = !blinkOn;
+                        look.hidden = !blinkOn;
                     }
                 }
-                fg = palette[at & 0x0F];
-                bg = palette[back];
+                look.fg = palette[at & 0x0F];
+                look.bg = palette[back];
             }
-            uint8_t bits = hidden ? 0 : a_.charGen[ch * 32 + glyphRow];
-            if (underline && glyphRow == maxScan - 1) bits = 0xFF;
-            if (cursorLine && cell == cursorCell) bits = 0xFF;
-            const bool ninth = g.dotWidth % 9 == 0 && lineGraphics && ch >= 0xC0 && ch <= 0xDF && (bits & 1);
-            const int repeat = g.dotWidth >= 16 ? 2 : 1;
-            for (int d = 0; d < 8; ++d) {
-                const uint32_t v = (bits & (0x80 >> d)) ? fg : bg;
-                for (int k = 0; k < repeat; ++k) *dot++ = v;
+        }
+        for (int inRow = 0; inRow < g.rowLines; ++inRow) {
+            const int y = row * g.rowLines + inRow;
+            if (y >= g.lines) break;
+            uint32_t* line = &out.pixels[static_cast<size_t>(y) * width];
+            const int glyphRow = (inRow / g.glyphStep) & 31;
+            const bool cursorLine =
+                cursorShown && cursorOn && inRow / cursorUnit >= cursorStart && inRow / cursorUnit <= cursorEnd;
+            for (int col = 0; col < g.columns; ++col) {
+                const CellLook& look = cells[col];
+                uint8_t b = look.hidden ? 0 : a_.charGen[look.ch * 32 + glyphRow];
+                if (look.underline && glyphRow == maxScan - 1) b = 0xFF;
+                if (cursorLine && look.cursor) b = 0xFF;
+                bits[col] = b;
             }
-            if (g.dotWidth % 9 == 0)
-                for (int k = 0; k < repeat; ++k) *dot++ = ninth || (cursorLine && cell == cursorCell) ? fg : bg;
+            if (inRow > 0 && std::memcmp(bits, previous, static_cast<size_t>(g.columns)) == 0) {
+                std::memcpy(line, line - width, sizeof(uint32_t) * width);
+                continue;
+            }
+            std::memcpy(previous, bits, static_cast<size_t>(g.columns));
+            uint32_t* dot = line;
+            for (int col = 0; col < g.columns; ++col) {
+                const CellLook& look = cells[col];
+                const uint8_t b = bits[col];
+                if (repeat == 1) {
+                    for (int d = 0; d < 8; ++d) dot[d] = (b & (0x80 >> d)) ? look.fg : look.bg;
+                    dot += 8;
+                } else {
+                    for (int d = 0; d < 8; ++d) dot[2 * d] = dot[2 * d + 1] = (b & (0x80 >> d)) ? look.fg : look.bg;
+                    dot += 16;
+                }
+                if (nine) {
+                    // Line graphics: characters 0xC0 to 0xDF repeat their eighth dot.
+                    const bool lineChar = lineGraphics && look.ch >= 0xC0 && look.ch <= 0xDF;
+                    const bool ninth = (lineChar && (b & 1)) || (cursorLine && look.cursor) ||
+                                       (look.underline && glyphRow == maxScan - 1);
+                    for (int k = 0; k < repeat; ++k) *dot++ = ninth ? look.fg : look.bg;
+                }
+            }
         }
     }
 }
 
 bool Renderer::Changed() {
     if (!rendered_ || a_.version != version_) return true;
-    if (blinking_ && ((m_.Now() / kFrameClocks / kCursorFrames) % 2 != 0) != blinkPhase_) return true;
+    if (blinking_ && m_.Now() / kFrameClocks / kCursorFrames != blinkKey_) return true;
     const ScanGeometry g = Geometry();
     const size_t pageBytes = (g.pageMask + 1) * 2;
     if (pageBytes != page_.size()) return true;

@@ -58,7 +58,7 @@ private:
     std::vector<uint8_t> page_;
     uint64_t version_ = ~0ull;
     bool blinking_ = false;     // the last picture had blinking cells or a cursor
-    bool blinkPhase_ = false;
+    uint64_t blinkKey_ = 0;     // the blink period of the last picture
     bool rendered_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "game/levels.h"
 #include "game/maze.h"
 #include "game/player.h"
+#include "ghosts/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
 #include "shell/startup.h"
@@ -22,48 +23,9 @@
 namespace {
 
 using namespace game;
-
-uint8_t Pixel(int x, int y) {
-    const uint8_t cell = platform::TextPage()[y * 160 + (x | 1)];
-    return (x & 1) ? cell >> 4 : cell & 0x0F;
-}
-
-// The leftmost pixel of a colour within a box of the screen, or -1.
-int LeftmostOf(uint8_t colour, int x1, int y1, int x2, int y2) {
-    for (int x = x1; x <= x2; ++x)
-        for (int y = y1; y <= y2; ++y)
-            if (Pixel(x, y) == colour) return x;
-    return -1;
-}
-
-// The objects of play as start-up makes them, the maze on the screen, the
-// timer running, the sound off.
-void SetUpPlay() {
-    support::InitTimer();
-    video::InitVideo();
-    support::LoadDataFile(shell::MapBlock, "MAP");
-    support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
-    support::LoadDataFile(shell::SpritesBlock, "SPRITES");
-    video::TileSheet = &shell::SpritesBlock;
-    shell::GameFont = video::LoadFont("FONTS");
-    DecodeMap();
-    Level = TableLevel = 1;
-    CreateGhosts();
-    ResetGhosts();
-    CreatePlayer();
-    CreateBonus();
-    support::StartTimer();
-    support::StepTicks = support::TicksForRate(120);
-    video::EnterGraphicsMode();
-    video::ClearScreen(0);
-    DrawMaze();
-    PhaseCount = 6;
-    Lives = 3;
-    Score = HighScore = 0;
-    GhostPoints = 200;
-    SoundOn = false;
-    sound::MidiClass = false;
-}
+using play_world::LeftmostOf;
+using play_world::Pixel;
+using play_world::SetUpPlay;
 
 class Play : public testing::Test {
 protected:

@@ -14,7 +14,10 @@ class PictureTest : public videotest::VideoTest {
 protected:
     void SetUp() override {
         VideoTest::SetUp();
-        // A page of known bytes: every character 0x41, every attribute 0x5A.
+        Fill();
+    }
+    // A page of known bytes: every character 0x41, every attribute 0x5A.
+    void Fill() {
         for (int i = 0; i < platform::kTextPageBytes; i += 2) {
             page[i] = 0x41;
             page[i + 1] = 0x5A;
@@ -38,7 +41,7 @@ TEST_F(PictureTest, PutPixelWritesOneNibbleOfTheAttribute) {
         uint8_t expected;
     } cases[] = {{0, 0, 1, 0x53}, {1, 0, 1, 0x3A}, {159, 99, 15999, 0x3A}, {6, 2, 327, 0x53}};
     for (const Case& c : cases) {
-        SetUp();
+        Fill();
         PutPixel(c.x, c.y, 3);
         EXPECT_EQ(Changed(), std::vector<int>{c.offset}) << int(c.x) << "," << int(c.y);
         EXPECT_EQ(page[c.offset], c.expected);
@@ -50,7 +53,7 @@ TEST_F(PictureTest, HorizontalLineFromAnOddX) {
     EXPECT_EQ(Changed(), std::vector<int>{3});
     EXPECT_EQ(page[3], 0x7A);
 
-    SetUp();
+    Fill();
     DrawHLine(1, 0, 4, 7);  // high nibble of cell 0, cell 1 whole, low nibble of cell 2
     EXPECT_EQ(Changed(), (std::vector<int>{1, 2, 3, 5}));
     EXPECT_EQ(page[1], 0x7A);
@@ -65,7 +68,7 @@ TEST_F(PictureTest, RectanglesCoverExactlyTheirPixels) {
         uint8_t x1, y1, x2, y2;
     } cases[] = {{10, 5, 10, 9}, {11, 7, 11, 7}, {3, 20, 8, 22}, {4, 30, 9, 31}, {0, 0, 159, 0}};
     for (const Case& c : cases) {
-        SetUp();
+        Fill();
         FillRect(c.x1, c.y1, c.x2, c.y2, 12);
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 160; ++x) {
@@ -74,7 +77,7 @@ TEST_F(PictureTest, RectanglesCoverExactlyTheirPixels) {
                 ASSERT_EQ(ScreenPixel(x, y), inside ? 12 : old) << x << "," << y;
             }
     }
-    SetUp();
+    Fill();
     DrawBox(20, 40, 25, 44, 9);
     for (int y = 38; y < 47; ++y)
         for (int x = 18; x < 28; ++x) {
@@ -225,7 +228,7 @@ TEST_F(PictureTest, AreasBeyondThePictureAreClipped) {
     EXPECT_EQ(ScreenPixel(0, 51), 0xA);
 
     // A tile number beyond the sheet draws nothing.
-    SetUp();
+    Fill();
     PutTile5(10, 10, 1);
     DrawTile5(10, 10, 200);
     EXPECT_TRUE(Changed().empty());
