@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::PoisonHeapAfter(reinterpret_cast<const uint8_t*>(font) + sizeof(video::Font));
         if (font->textMode != video::kTransparentText) fuzz::Fail("LoadFont left the font in an opaque mode");
         shell::GameFont = font;
-        video::EnterGraphicsMode();
         video::ClearScreen(0);
         for (uint8_t mode : {video::kTransparentText, uint8_t{0}, uint8_t{1}}) {
             video::SetTextMode(*font, mode);

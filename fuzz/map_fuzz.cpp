@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (game::CellCode c : game::MazeGrid)
             if (c != game::WallCell && c != game::DotCell && c != game::PelletCell && c != game::EmptyCell)
                 fuzz::Fail("DecodeMap left a cell code that is no cell code");
-        video::EnterGraphicsMode();
         video::ClearScreen(0);
         game::DrawMaze();
         if (video::TileSheet != &shell::SpritesBlock) fuzz::Fail("DrawMaze left the tile sheet on the map tiles");

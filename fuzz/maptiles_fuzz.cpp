@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         support::LoadDataFile(shell::SpritesBlock, "SPRITES");
         support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
         fuzz::PoisonHeapAfter(shell::MapTilesBlock.end);
-        video::EnterGraphicsMode();
         video::ClearScreen(0);
         game::DrawMaze();
         video::TileSheet = &shell::MapTilesBlock;

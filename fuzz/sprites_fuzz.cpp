@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         support::LoadDataFile(shell::SpritesBlock, "SPRITES");
         fuzz::PoisonHeapAfter(shell::SpritesBlock.end);
         video::TileSheet = &shell::SpritesBlock;
-        video::EnterGraphicsMode();
         video::ClearScreen(0);
         fuzz::DrawEveryTile5();
         video::ClearBackground();

@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t before = platform::MemAvail();
         sound::Theme = {};
         sound::MusicLoad(sound::Theme, "THEME");
-        fuzz::PoisonHeapAfter(sound::Theme.tracks ? nullptr : nullptr);
+        const sound::MusicTrack* last = sound::Theme.tracks;
+        while (last->next != nullptr) last = last->next;
+        fuzz::PoisonHeapAfter(last->data + last->length);
         sound::StartSound();
         // The wait before a game: the theme to its end, then a restart; the
         // next game cuts it short.

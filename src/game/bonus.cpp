@@ -31,7 +31,6 @@ constexpr uint8_t kMessageColour = 14;
 constexpr uint8_t kReadyX = 43, kReadyY = 50;
 constexpr uint8_t kGameOverX = 44, kGameOverY = 40;
 constexpr uint16_t kResumeSchedule = 240;  // 4 seconds of the schedule after a lost life
-constexpr uint16_t kBonusPause = 90;
 
 void Park(video::Sprite& s) {
     s.x = s.oldX = ParkedFruitX;

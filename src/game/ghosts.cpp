@@ -136,12 +136,13 @@ Steering SteerGhost(Ghost& g) {
             break;
         case Chase: ChaseTarget(g, tx, ty); break;
         case Frightened:
-            // Away from the player: the vector from the player to the ghost.
-            tx = static_cast<int16_t>(x + (x - Player.sprite->x));
-            ty = static_cast<int16_t>(y + (y - Player.sprite->y));
+            // Away from the player: the vector from the player to the ghost,
+            // kept for this step even when the fright ends now.
+            s.dx = static_cast<int16_t>(x - Player.sprite->x);
+            s.dy = static_cast<int16_t>(y - Player.sprite->y);
             g.FrightLeft = static_cast<int16_t>(g.FrightLeft - static_cast<int16_t>(PhaseCount));
             if (g.FrightLeft <= 0) g.Mode = ScheduledMode;
-            break;
+            return s;
         case Eyes:
             if ((x == DoorX || x == DoorX + 1) && y >= 31 && y <= 43) {
                 g.Heading = Down;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,11 @@ constexpr std::string_view kNormalKeypad = "\x1b[?1l\x1b>";
 void WriteAll(int fd, std::string_view s) {
     while (!s.empty()) {
         const ssize_t n = ::write(fd, s.data(), s.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) > 0) continue;
+        }
         if (n <= 0) return;
         s.remove_prefix(static_cast<size_t>(n));
     }
@@ -68,7 +74,9 @@ void RestoreNow() {
 }
 
 void OnFatalSignal(int sig) {
+    const int savedErrno = errno;
     RestoreNow();
+    errno = savedErrno;
     // Hand the signal on to whoever had it before (the default: end the
     // process); it is delivered once this handler returns.
     for (size_t i = 0; i < std::size(kFatalSignals); ++i)
@@ -387,6 +395,7 @@ public:
     TerminalFrontEnd(TerminalIo io, machine::Machine& m) : io_(std::move(io)), m_(m) {
         screen_.colours = io_.colours;
         if (io_.guard) InstallGuard();
+        if (io_.console) TakeConsole();
     }
     ~TerminalFrontEnd() override { Shutdown(); }
 
@@ -430,13 +439,16 @@ public:
 
     void Shutdown() override {
         if (done_) return;
+        if (console_) std::fflush(stdout);
         done_ = true;
         if (inPicture_) Leave();
+        GiveConsoleBack();
         if (io_.keys) io_.keys->Stop();
     }
 
 private:
     void Enter() {
+        if (console_) std::fflush(stdout);  // what came before goes on the normal screen
         io_.write(kEnterPicture);
         if (io_.guard) g_guard.picture = 1;
         inPicture_ = true;
@@ -449,6 +461,46 @@ private:
         io_.write(kLeavePicture);
         if (io_.guard) g_guard.picture = 0;
         inPicture_ = false;
+        if (!held_.empty()) io_.write(held_);
+        held_.clear();
+    }
+
+    // ---- standard output while the front end runs
+
+    void Console(std::string_view bytes) {
+        if (inPicture_ && !done_) {
+            if (m_.display && m_.display->GraphicsActive()) {
+                held_ += bytes;
+                return;
+            }
+            Leave();  // the program has left its picture mode, the next frame is not here yet
+        }
+        io_.write(bytes);
+    }
+
+    static ssize_t ConsoleWrite(void* self, const char* bytes, size_t size) {
+        static_cast<TerminalFrontEnd*>(self)->Console(std::string_view(bytes, size));
+        return static_cast<ssize_t>(size);
+    }
+
+    void TakeConsole() {
+        std::fflush(stdout);
+        cookie_io_functions_t io{};
+        io.write = &ConsoleWrite;
+        FILE* f = ::fopencookie(this, "w", io);
+        if (!f) return;
+        std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+        original_ = stdout;
+        console_ = f;
+        stdout = f;
+    }
+
+    void GiveConsoleBack() {
+        if (!console_) return;
+        std::fflush(console_);
+        if (stdout == console_) stdout = original_;
+        std::fclose(console_);
+        console_ = nullptr;
     }
 
     TerminalIo io_;
@@ -457,7 +509,10 @@ private:
     machine::Picture picture_;
     Pixels pixels_{};
     std::string out_;
+    std::string held_;  // console output that waits for the picture to end
     std::vector<InputEvent> events_;
+    FILE* console_ = nullptr;
+    FILE* original_ = nullptr;
     bool inPicture_ = false, needDraw_ = false, havePixels_ = false, done_ = false;
 };
 
@@ -472,10 +527,7 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& 
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine& m) {
     if (!::isatty(1)) return nullptr;
     term::TerminalIo io;
-    io.write = [](std::string_view s) {
-        std::fwrite(s.data(), 1, s.size(), stdout);
-        std::fflush(stdout);
-    };
+    io.write = [](std::string_view s) { term::WriteAll(1, s); };
     io.size = [] {
         winsize ws{};
         if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
@@ -485,6 +537,7 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine&
     io.colours = term::ColoursFor(std::getenv("COLORTERM"));
     if (::isatty(0)) io.keys = term::KeyDecoder::ForTerminal(0);
     io.guard = true;
+    io.console = true;
     return term::MakeTerminalFrontEnd(std::move(io), m);
 }
 

@@ -122,6 +122,13 @@ struct TerminalIo {
     std::unique_ptr<KeyDecoder> keys;  // may be null: no keys
     // Restore the terminal on fatal signals and at exit, not only at Shutdown.
     bool guard = false;
+    // Take standard output, where the program's console output goes, until
+    // Shutdown: console text then never lands on the picture's screen (it
+    // would be lost with it).  Text written while the picture is shown waits
+    // and follows when the picture is left; text written once the program
+    // has left its picture mode leaves the picture at once.  It reaches the
+    // terminal through `write`.
+    bool console = false;
 };
 
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& m);

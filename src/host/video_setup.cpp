@@ -3,7 +3,7 @@
 // renderer that the front ends and the snapshots look through.
 #include <png.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "host/session.h"
@@ -23,52 +23,35 @@ void InstallVideo(machine::Machine& m, const Options&) {
     m.display = &m.Add<machine::Renderer>(m, adapter);
 }
 
-namespace {
-
 // A picture of fewer than 300 lines (the 200-line modes) is saved with every
 // line twice, so that it keeps the shape the monitor gives it.
-int LineRepeat(const machine::Picture& picture) { return picture.height < 300 ? 2 : 1; }
-
-void WriteRows(png_structp png, const machine::Picture& picture) {
-    const int repeat = LineRepeat(picture);
-    std::vector<png_byte> row(static_cast<size_t>(picture.width) * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* src = &picture.pixels[static_cast<size_t>(y) * picture.width];
-        for (int x = 0; x < picture.width; ++x) {
-            row[3 * x] = static_cast<png_byte>(src[x] >> 16);
-            row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
-            row[3 * x + 2] = static_cast<png_byte>(src[x]);
-        }
-        for (int k = 0; k < repeat; ++k) png_write_row(png, row.data());
-    }
-}
-
-}  // namespace
-
 bool SavePng(machine::Machine& m, const std::string& path) {
     if (m.display == nullptr) return false;
     machine::Picture picture;
     m.display->Render(picture);
     if (picture.width <= 0 || picture.height <= 0) return false;
 
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
+    const int repeat = picture.height < 300 ? 2 : 1;
+    const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
+    std::vector<png_byte> rgb(rowBytes * picture.height * repeat);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* src = &picture.pixels[static_cast<size_t>(y) * picture.width];
+        png_byte* row = &rgb[rowBytes * y * repeat];
+        for (int x = 0; x < picture.width; ++x) {
+            row[3 * x] = static_cast<png_byte>(src[x] >> 16);
+            row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
+            row[3 * x + 2] = static_cast<png_byte>(src[x]);
+        }
+        for (int k = 1; k < repeat; ++k) std::copy(row, row + rowBytes, row + rowBytes * k);
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height * LineRepeat(picture)), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    WriteRows(png, picture);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height * repeat);
+    image.format = PNG_FORMAT_RGB;
+    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
 }
 
 }  // namespace host

@@ -1,12 +1,16 @@
 #include "input/keyboard.h"
 
 #include "game/gamestate.h"
+#include "game/maze.h"
 #include "game/player.h"
 #include "game/playsound.h"
+#include "input/joystick.h"
 #include "shell/title.h"
 #include "sound/music.h"
 #include "support/console.h"
 #include "support/timer.h"
+#include "video/picture.h"
+#include "video/sprites.h"
 
 namespace input {
 
@@ -15,6 +19,8 @@ namespace {
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kSpace = 32;
+constexpr uint8_t kCalibrationPanel = 1;  // the maze area turns blue
+constexpr uint8_t kMazeCentreX = 43;
 
 // The direction a key asks for, or NoDirection.
 game::Direction ScanDirection(uint8_t scan) {
@@ -59,11 +65,25 @@ uint8_t PollPlayKeys() {
 }
 
 void HandleCommandKey(uint8_t key, bool onTitle) {
-    (void)onTitle;
     if (key == 'o' || key == 'O') {
         if (game::SoundOn) game::SilenceSound();
         game::SoundOn = !game::SoundOn;
         shell::DrawSoundIndicator();
+    } else if ((key == 'j' || key == 'J') && game::JoystickOn) {
+        if (game::SoundOn) game::SilenceSound();
+        video::FillRect(0, 0, 84, 92, kCalibrationPanel);
+        game::JoystickOn = CalibrateJoystick(kMazeCentreX);
+        if (onTitle) {
+            shell::DrawTitleScreen();
+        } else {
+            // The maze as it stands, with the dots eaten so far.
+            game::RedrawMaze();
+            video::DrawSprites();
+            video::ShowSprites();
+            video::UndrawSprites();
+        }
+        // The time on the calibration screen is not caught up.
+        support::TickCounter = 0;
     }
 }
 

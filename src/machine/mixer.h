@@ -40,7 +40,8 @@ public:
     virtual void Close() {}
 };
 
-// One device's contribution to the mix.
+// One device's contribution to the mix.  A device model and the mixer go
+// with their machine; a source that goes earlier removes itself.
 class SoundSource {
 public:
     virtual ~SoundSource() = default;

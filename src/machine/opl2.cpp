@@ -9,8 +9,9 @@ namespace machine {
 
 namespace {
 constexpr size_t kBufferFrames = 512;
-// A chip whose output has stayed within the last bit or two for this long is
-// silent (every note has died away); it is not emulated again until the next
+// A chip with every key off whose output has stayed within the last bit or
+// two for this long is silent (every note has died away, and none can rise
+// again without a register write): it is not emulated again until the next
 // register write, which saves the emulator's cost while the card is unused.
 constexpr int kQuietLevel = 2;
 constexpr uint64_t kQuietFrames = kAudioRate / 10;
@@ -25,7 +26,7 @@ Opl2::Opl2(Machine& m, Mixer& mixer)
     mixer.AddSource(this);
 }
 
-Opl2::~Opl2() { mixer_.RemoveSource(this); }
+Opl2::~Opl2() = default;
 
 void Opl2::UpdateTimers() {
     const uint64_t now = m_.Now();
@@ -71,8 +72,23 @@ void Opl2::Out(uint16_t port, uint8_t value) {
         }
     }
     reg_[index_] = value;
-    chip_->write(index_, value);
+    WriteChip(index_);
+    if (index_ == 1)
+        for (int r = 0xE0; r <= 0xF5; ++r) WriteChip(r);
     quietFrames_ = 0;
+}
+
+// The OPL2 plays every operator as a sine unless register 1 bit 5 allows
+// the waveforms of registers 0xE0 to 0xF5.
+void Opl2::WriteChip(int r) {
+    const bool waveform = r >= 0xE0 && r <= 0xF5;
+    chip_->write(r, waveform && !(reg_[1] & 0x20) ? 0 : reg_[r]);
+}
+
+bool Opl2::KeysOff() const {
+    for (int ch = 0; ch < 9; ++ch)
+        if (reg_[0xB0 + ch] & 0x20) return false;
+    return !(reg_[0xBD] & 0x20);  // rhythm mode keys its drums itself
 }
 
 void Opl2::Render(int32_t* mix, size_t count, uint64_t) {
@@ -84,7 +100,7 @@ void Opl2::Render(int32_t* mix, size_t count, uint64_t) {
             mix[i] += buffer_[i];
             quiet = quiet && std::abs(buffer_[i]) <= kQuietLevel;
         }
-        quietFrames_ = quiet ? quietFrames_ + n : 0;
+        quietFrames_ = quiet && KeysOff() ? quietFrames_ + n : 0;
         mix += n * 2;
         count -= n;
     }

@@ -9,7 +9,8 @@
 //   status      bit 7 any flag, bit 6 timer 1 ran out, bit 5 timer 2 ran
 //               out; the low bits read 0x06 as on an OPL2
 // A timer that runs out reloads its count and goes on; a masked one sets no
-// flag.
+// flag.  The waveforms of registers 0xE0 to 0xF5 sound only while register 1
+// bit 5 allows them; otherwise every operator plays a sine.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,8 @@ private:
         uint64_t overflows = 0;   // overflows already accounted for
     };
     void UpdateTimers();
+    bool KeysOff() const;
+    void WriteChip(int r);
 
     Machine& m_;
     Mixer& mixer_;

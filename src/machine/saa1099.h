@@ -24,7 +24,6 @@ namespace machine {
 class Saa1099 : public Device, public SoundSource {
 public:
     Saa1099(Machine& m, Mixer& mixer, uint16_t port);
-    ~Saa1099() override;
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;

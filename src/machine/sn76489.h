@@ -22,7 +22,6 @@ class Sn76489 : public Device, public SoundSource {
 public:
     static constexpr uint16_t kPort = 0xC0;
     Sn76489(Machine& m, Mixer& mixer);
-    ~Sn76489() override;
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;
 

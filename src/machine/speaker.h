@@ -19,7 +19,6 @@ class Speaker : public Device, public SoundSource {
 public:
     static constexpr uint16_t kPort = 0x61;
     Speaker(Machine& m, Mixer& mixer);
-    ~Speaker() override;
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;

@@ -1,9 +1,20 @@
 #include "shell/startup.h"
 
+#include "game/bonus.h"
+#include "game/ghosts.h"
+#include "game/maze.h"
+#include "game/player.h"
+#include "input/joystick.h"
+#include "shell/scores.h"
+#include "shell/title.h"
 #include "sound/sound.h"
 #include "support/console.h"
 #include "support/textview.h"
 #include "support/timer.h"
+#include "video/font.h"
+#include "video/mode.h"
+#include "video/picture.h"
+#include "video/sprites.h"
 
 namespace shell {
 
@@ -25,8 +36,20 @@ void LoadAll() {
     support::LoadDataFile(MapBlock, "MAP");
     support::LoadDataFile(MapTilesBlock, "MAPTILES");
     support::LoadDataFile(SpritesBlock, "SPRITES");
+    video::TileSheet = &SpritesBlock;
+    GameFont = video::LoadFont("FONTS");
+    LoadScores(Scores);
+    game::DecodeMap();
 
     ConsoleWrite("Initializing Sprites System\r\n");
+    game::CreateGhosts();
+    game::ResetGhosts();
+    game::CreatePlayer();
+    game::CreateBonus();
+    // The power pellets are copied to the screen with every sprite update,
+    // which is what makes their blinking visible.
+    for (const game::PelletEntry& pellet : game::PelletTable)
+        video::AddRefreshPoint(video::RefreshList, pellet.x, pellet.y);
 
     ConsoleWrite("\r\nStarting Timer");
     support::StartTimer();
@@ -58,12 +81,15 @@ void LoadAll() {
 }
 
 void ReleaseAll() {
+    game::DisposeGhosts();
+    SaveScores(Scores);
     ConsoleWrite("Halted: Graphics");
     sound::StopSound();
     ConsoleWrite(" Sound");
     support::StopTimer();
     ConsoleWrite(" Timer - Releasing Memory");
     sound::MusicFree(sound::Theme);
+    video::FreeFont(GameFont);
     support::FreeDataFile(SpritesBlock);
     support::FreeDataFile(MapTilesBlock);
     support::FreeDataFile(MapBlock);
@@ -73,11 +99,17 @@ void ReleaseAll() {
 void Main() {
     support::InitTimer();
     sound::InitSound();
+    video::InitVideo();
+    input::InitJoystick();
     WriteBanner();
     if (SwitchGiven("/?") || SwitchGiven("/help")) {
         support::ShowTextSection("help");
     } else {
         LoadAll();
+        video::EnterGraphicsMode();
+        input::JoystickStartup();
+        TitleLoop();
+        video::LeaveGraphicsMode();
         WriteBanner();
         ReleaseAll();
     }

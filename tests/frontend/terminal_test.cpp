@@ -248,12 +248,13 @@ struct Terminal {
     host::term::KeyDecoder* keys = nullptr;
     std::unique_ptr<host::FrontEnd> fe;
 
-    Terminal() {
+    explicit Terminal(bool console = false) {
         m.display = &display;
         host::term::TerminalIo io;
         io.write = [this](std::string_view s) { out += s; };
         io.size = [] { return std::pair<int, int>(160, 50); };
         io.keys = host::term::KeyDecoder::ForBytes("xterm");
+        io.console = console;
         keys = io.keys.get();
         fe = host::term::MakeTerminalFrontEnd(std::move(io), m);
     }
@@ -304,6 +305,35 @@ TEST(TerminalFrontEnd, ShutdownGivesTheScreenAndCursorBackOnce) {
     t.fe->Frame();  // after the end nothing comes back
     t.fe.reset();
     EXPECT_EQ(t.out, "");
+}
+
+TEST(TerminalFrontEnd, ConsoleOutputIsNeverWrittenOverThePicture) {
+    FILE* const console = stdout;
+    {
+        Terminal t(true);
+        std::fputs("before\r\n", stdout);
+        t.display.graphics = true;
+        t.fe->Frame();
+        EXPECT_EQ(t.out.rfind("before\r\n", 0), 0u);
+        t.out.clear();
+        std::fputs("during\r\n", stdout);  // waits: the picture is shown
+        EXPECT_EQ(t.out, "");
+        // The program leaves its picture mode and writes at once, before the
+        // next frame: the picture goes first, then the text.
+        t.display.graphics = false;
+        std::fputs("after\r\n", stdout);
+        EXPECT_EQ(t.out, std::string(host::term::kLeavePicture) + "during\r\nafter\r\n");
+
+        // A fatal stop in the picture mode: the text follows the picture's end.
+        t.display.graphics = true;
+        t.fe->Frame();
+        t.out.clear();
+        std::fputs("Runtime error 002 at 0000:0000.", stdout);
+        t.fe->Shutdown();
+        EXPECT_EQ(t.out, std::string(host::term::kLeavePicture) + "Runtime error 002 at 0000:0000.");
+        EXPECT_EQ(stdout, console);
+    }
+    EXPECT_EQ(stdout, console);
 }
 
 TEST(TerminalFrontEnd, KeysReachTheBiosKeyboardBuffer) {

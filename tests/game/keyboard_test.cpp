@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
+#include "support/timer.h"
 #include "machine/keyboard.h"
+#include "sound/music.h"
 
 namespace {
 
@@ -90,6 +93,83 @@ TEST(PlayKeys, JWithoutAJoystickDoesNothing) {
         EXPECT_TRUE(before == after);
         EXPECT_FALSE(JoystickOn);
     });
+}
+
+// Keys at ticks from now on.
+void KeyAt(uint64_t fromNow, const char* name) {
+    machine::Machine& m = machine::Machine::Current();
+    static_cast<harness::TestHost&>(m.host()).KeyAt(m.Ticks() + fromNow, *machine::KeyByName(name));
+}
+
+// The ticks WaitForStart lasts with the theme loaded and the timer running.
+uint64_t WaitForStartTicks(const std::function<void()>& keys) {
+    sound::MusicLoad(sound::Theme, "THEME");
+    support::InitTimer();
+    support::StartTimer();
+    SoundOn = true;
+    keys();
+    const uint64_t start = machine::Machine::Current().Ticks();
+    input::WaitForStart();
+    const uint64_t took = machine::Machine::Current().Ticks() - start;
+    support::StopTimer();
+    sound::MusicFree(sound::Theme);
+    return took;
+}
+
+TEST(ThemeWait, EndsOnEscSpaceEnterOrSoundOffAndRemembersADirection) {
+    gametest::WithPlayer([] {
+        // Left alone, the theme plays to its end.
+        const uint64_t whole = WaitForStartTicks([] {});
+        EXPECT_GT(whole, 1000u);
+        EXPECT_TRUE(SoundOn);
+        for (const char* key : {"Esc", "Space", "Enter", "o"}) {
+            Lives = 3;
+            const uint64_t took = WaitForStartTicks([key] { KeyAt(300, key); });
+            EXPECT_GE(took, 300u) << key;
+            EXPECT_LE(took, 304u) << key;
+            EXPECT_EQ(Lives, std::string(key) == "Esc" ? 0 : 3) << key;
+            EXPECT_EQ(SoundOn, std::string(key) != "o") << key;
+        }
+        // A direction does not end the wait, but the player will start that way.
+        Player.RequestedDirection = Left;
+        EXPECT_EQ(WaitForStartTicks([] { KeyAt(300, "Down"); }), whole);
+        EXPECT_EQ(Player.RequestedDirection, Down);
+    });
+}
+
+// J with a joystick in use: the calibration screen over the maze, then the
+// maze again as it stood, the eaten dot still gone.
+TEST(PlayKeys, JRecalibratesAndRedrawsTheMazeAsEaten) {
+    gametest::WithPlayer(
+        [] {
+            machine::Machine& m = machine::Machine::Current();
+            m.stick.connected = true;
+            input::InitJoystick();
+            DecodeMap();
+            DrawMaze();
+            ASSERT_EQ(GridAt(2, 1), DotCell);
+            ASSERT_EQ(GridAt(3, 1), DotCell);
+            // The dot's middle pixel: the tile of cell (c, r) covers x = 1 + 3c to 3 + 3c.
+            const int eatenX = 1 + 3 * 2 + 1, keptX = 1 + 3 * 3 + 1, dotY = 3 * 1 + 1;
+            ASSERT_NE(gametest::ScreenPixel(keptX, dotY), 0);
+            EatDot(2, 1);
+            for (const bool calibrate : {true, false}) {
+                JoystickOn = true;
+                support::TickCounter = 50;
+                Press("j");
+                Press(calibrate ? "Space" : "Esc");
+                input::PollPlayKeys();
+                EXPECT_EQ(JoystickOn, calibrate);
+                EXPECT_EQ(support::TickCounter, 0);
+                EXPECT_EQ(gametest::ScreenPixel(eatenX, dotY), 0);
+                EXPECT_NE(gametest::ScreenPixel(keptX, dotY), 0);
+            }
+            // With the joystick turned off, J does nothing any more.
+            Press("j");
+            input::PollPlayKeys();
+            EXPECT_FALSE(JoystickOn);
+        },
+        true);
 }
 
 }  // namespace

@@ -131,5 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Notes, AdlibNote,
                          ::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
                                            NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}));
 
+// The carrier's waveform register as set, with and without register 1's
+// waveform enable: the sound of one second of the note.
+std::vector<int16_t> SineOr(uint8_t waveform, bool enable) {
+    SoundPc pc;
+    AdlibWrite(pc, 0x01, enable ? 0x20 : 0x00);
+    LoadSine(pc, 0);
+    AdlibWrite(pc, 0xE3, waveform);
+    AdlibWrite(pc, 0xA0, 0x25);
+    AdlibWrite(pc, 0xB0, 0x35);
+    return pc.Record(0.3).samples;
+}
+
+TEST(Adlib, WaveformsNeedTheirEnableBit) {
+    const std::vector<int16_t> sine = SineOr(0, true);
+    EXPECT_EQ(SineOr(1, false), sine);
+    EXPECT_NE(SineOr(1, true), sine);
+}
+
 }  // namespace
 }  // namespace sounddev

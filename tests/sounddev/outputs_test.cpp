@@ -4,6 +4,7 @@
 
 #include "host/session.h"
 #include "host/sound_outputs.h"
+#include "machine/pit.h"
 #include "platform/platform.h"
 #include "probe.h"
 
@@ -52,6 +53,31 @@ TEST(MidiFile, EmptyWithoutAnInterface) {
     }
     ASSERT_TRUE(dir.Exists("out.mid"));
     EXPECT_EQ(dir.Read("out.mid"), "");
+}
+
+TEST(MidiFile, MachinesComeAndGoInAnyOrder) {
+    harness::ScratchDir dir;
+    auto make = [&](const std::string& name) {
+        host::Options o = Quiet();
+        o.midi = host::MidiKind::File;
+        o.midiTarget = dir.path() + "/" + name;
+        auto m = std::make_unique<machine::Machine>(machine::MachineType::Vga, machine::ClockMode::Virtual);
+        m->Add<machine::Pit>(*m);
+        host::InstallSound(*m, o);
+        return m;
+    };
+    auto first = make("a.mid");
+    auto second = make("b.mid");
+    first->Out(0x330, 0x90);
+    second->Out(0x330, 0x80);
+    first.reset();  // gone without a shutdown: what it took goes with it
+    EXPECT_EQ(dir.Read("a.mid"), "\x90");
+    host::ShutdownSound();
+    EXPECT_EQ(dir.Read("b.mid"), "\x80");
+    second->Out(0x330, 0x81);
+    host::ShutdownSound();
+    second.reset();
+    EXPECT_EQ(dir.Read("b.mid"), "\x80");
 }
 
 TEST(Wav, HeaderDescribesTheSamplesThatFollow) {

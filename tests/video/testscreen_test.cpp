@@ -132,3 +132,43 @@ TEST(TestScreen, EachColourAdapterShowsTheTestScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The BIOS text mode with every printable character, in a few colours: what
+// the console phase of the program shows on each adapter.
+TEST(TestScreen, TextModeShowsReadableCharacters) {
+    const char* snaps = std::getenv("ZUBI_VIDEO_SNAPS");
+    const struct {
+        MachineType type;
+        const char* name;
+        int width, height;
+    } adapters[] = {{MachineType::Cga, "cga", 640, 200}, {MachineType::Ega, "ega", 640, 350},
+                    {MachineType::Vga, "vga", 720, 400}, {MachineType::Mcga, "mcga", 640, 400},
+                    {MachineType::Mda, "mda", 720, 350}};
+    for (const auto& a : adapters) {
+        harness::Pc pc(a.type);
+        uint8_t* page = platform::MemoryAt(a.type == MachineType::Mda ? 0xB000 : 0xB800, 0);
+        const uint8_t colours[] = {0x07, 0x0F, 0x1E, 0x4F, 0x70, 0x0A};
+        for (int c = 0x20; c < 0x7F; ++c) {
+            const int cell = (c - 0x20) / 32 * 160 + (c - 0x20) % 32 * 2 + 82;
+            page[2 * cell] = static_cast<uint8_t>(c);
+            page[2 * cell + 1] = colours[(c - 0x20) / 16 % 6];
+        }
+        const char* line = "Video card detected: VGA   ZUBI ZUBI  Version 1.0";
+        for (int i = 0; line[i]; ++i) {
+            page[2 * (8 * 80 + 1 + i)] = static_cast<uint8_t>(line[i]);
+            page[2 * (8 * 80 + 1 + i) + 1] = 0x07;
+        }
+        machine::Picture picture;
+        videotest::RendererOf(pc.m()).Render(picture);
+        EXPECT_EQ(picture.width, a.width) << a.name;
+        EXPECT_EQ(picture.height, a.height) << a.name;
+        if (snaps != nullptr) {
+            std::filesystem::create_directories(snaps);
+            EXPECT_TRUE(host::SavePng(pc.m(), std::string(snaps) + "/textmode-" + a.name + ".png"));
+        }
+    }
+}
+
+}  // namespace
