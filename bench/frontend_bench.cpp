@@ -126,7 +126,7 @@ BENCHMARK(BM_TerminalDraw)->Unit(benchmark::kMicrosecond);
 // The window: upload and present a changed picture (a frame of play).
 void BM_WindowFrameOfPlay(benchmark::State& state) {
     if (!host::WindowAvailable()) {
-        state.SkipWithError("no graphical display (set DISPLAY, e.g. under Xvfb)");
+        state.SkipWithError("the display cannot be opened");
         return;
     }
     machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
@@ -148,7 +148,16 @@ void BM_WindowFrameOfPlay(benchmark::State& state) {
     }
     fe->Shutdown();
 }
-BENCHMARK(BM_WindowFrameOfPlay)->Unit(benchmark::kMicrosecond);
+
+// Only where there is a display to open a window on (e.g. DISPLAY=:99 with
+// Xvfb :99 running); elsewhere the benchmark is left out.
+const bool kWindowBenchmark = [] {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x || !*x) && (!wayland || !*wayland)) return false;
+    benchmark::RegisterBenchmark("BM_WindowFrameOfPlay", &BM_WindowFrameOfPlay)->Unit(benchmark::kMicrosecond);
+    return true;
+}();
 
 }  // namespace
 

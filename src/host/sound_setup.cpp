@@ -67,8 +67,9 @@ bool AudioWanted(const Options& o, const machine::Machine& m) {
         case AudioKind::None: return false;
         case AudioKind::Auto: break;
     }
-    // Sound at the virtual clock's pace would be noise, and a run with no
-    // display is unattended.
+    // The loudspeaker when someone may be listening: a window or a terminal
+    // shows the game, and the clock is real (the virtual clock runs faster
+    // than sound can be played).
     if (m.clock() == machine::ClockMode::Virtual) return false;
     if (o.display == DisplayKind::Auto) return WindowAvailable() || ::isatty(1);
     return o.display != DisplayKind::None;

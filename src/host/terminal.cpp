@@ -286,7 +286,10 @@ void KeyDecoder::Push(std::string_view bytes) {
 
 void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
     if (!tk_) return;
-    if (fd_ >= 0 && !closed_) {
+    const uint64_t now = Now();
+    if (fd_ >= 0 && !closed_ && (inputWaiting_ || now - lastRead_ >= 1000000)) {
+        lastRead_ = now;
+        inputWaiting_ = false;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0) {
             if (p.revents & POLLIN) termkey_advisereadable(tk_);
@@ -309,7 +312,6 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
         if (r == TERMKEY_RES_AGAIN) {
             // A partial sequence, or ESC on its own: the terminal's wait
             // tells them apart.
-            const uint64_t now = Now();
             if (escDeadline_ == 0) escDeadline_ = now + static_cast<uint64_t>(termkey_get_waittime(tk_)) * 1000000u;
             if ((force || now >= escDeadline_) && termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
                 escDeadline_ = 0;
@@ -330,7 +332,7 @@ void KeyDecoder::Wait(uint64_t deadlineNs) {
     const timespec ts{static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
     pollfd p{WaitFd(), POLLIN, 0};
     if (p.fd < 0) ::nanosleep(&ts, nullptr);
-    else ::ppoll(&p, 1, &ts, nullptr);
+    else if (::ppoll(&p, 1, &ts, nullptr) > 0) inputWaiting_ = true;
 }
 
 namespace {

@@ -100,6 +100,8 @@ public:
     uint64_t WakeBy(uint64_t deadlineNs) const {
         return escDeadline_ != 0 && escDeadline_ < deadlineNs ? escDeadline_ : deadlineNs;
     }
+    // The caller's wait saw input on WaitFd(): the next Take reads it.
+    void InputWaiting() { inputWaiting_ = true; }
     // Gives the terminal its modes back.  Safe to call more than once.
     void Stop();
 
@@ -109,6 +111,10 @@ private:
     int fd_ = -1;
     bool closed_ = false;
     uint64_t escDeadline_ = 0;  // when a partial key counts as complete
+    // The terminal is asked for input at most every millisecond, and at
+    // once after a wait that saw some: a wait watches it in between.
+    uint64_t lastRead_ = 0;
+    bool inputWaiting_ = true;
 };
 
 // The script name of a decoded key, empty for keys the PC would not see.

@@ -253,7 +253,10 @@ public:
         if (until <= now) return true;
         const timespec ts{static_cast<time_t>((until - now) / 1000000000u),
                           static_cast<long>((until - now) % 1000000000u)};
-        if (::ppoll(fds, n, &ts, nullptr) > 0 && window_ && fds[0].revents) Pump(machine::MonotonicNow());
+        if (::ppoll(fds, n, &ts, nullptr) > 0) {
+            if (window_ && fds[0].revents) Pump(machine::MonotonicNow());
+            if (keysFd >= 0 && fds[n - 1].revents) keys_->InputWaiting();
+        }
         return true;
     }
 

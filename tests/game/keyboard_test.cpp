@@ -104,7 +104,6 @@ void KeyAt(uint64_t fromNow, const char* name) {
 // The ticks WaitForStart lasts with the theme loaded and the timer running.
 uint64_t WaitForStartTicks(const std::function<void()>& keys) {
     sound::MusicLoad(sound::Theme, "THEME");
-    support::InitTimer();
     support::StartTimer();
     SoundOn = true;
     keys();
@@ -118,6 +117,7 @@ uint64_t WaitForStartTicks(const std::function<void()>& keys) {
 
 TEST(ThemeWait, EndsOnEscSpaceEnterOrSoundOffAndRemembersADirection) {
     gametest::WithPlayer([] {
+        support::InitTimer();
         // Left alone, the theme plays to its end.
         const uint64_t whole = WaitForStartTicks([] {});
         EXPECT_GT(whole, 1000u);

@@ -5,6 +5,9 @@
 
 #include "game/gamestate.h"
 #include "game/playsound.h"
+#include "harness/harness.h"
+#include "shell/title.h"
+#include "video/font.h"
 #include "sound_fixture.h"
 #include "support/timer.h"
 
@@ -258,8 +261,11 @@ TEST(DeathSound, MidiBendsKeepToTheRangeAndTheDrumsFollow) {
 }
 
 TEST(DeathSound, TheOKeySilencesEverythingAtOnce) {
+    harness::ScratchDir dir;
+    dir.CopyGameData();
     harness::Pc pc;
     pc.Run([&] {
+        shell::GameFont = video::LoadFont("FONTS");  // the O key redraws the sound indicator
         StartPlay(kGeneralMidi, 0x330);
         game::DeathSoundStep(0);
         pc.m().keyboard().Push(*machine::KeyByName("o"));

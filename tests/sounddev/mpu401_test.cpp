@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Ports, MpuReset,
                                            MpuCase{0x330, 0x300, false}, MpuCase{std::nullopt, 0x330, false},
                                            MpuCase{0x330, 0x220, false}));  // the C/MS card is there
 
-TEST(Mpu401, StatusBitsFollowTheAcknowledge) {
+TEST(Mpu401Card, StatusBitsFollowTheAcknowledge) {
     SoundPc pc;
     EXPECT_EQ(pc.In(0x331) & 0xC0, 0x80);  // nothing to read, ready to take a byte
     pc.Out(0x331, 0xFF);

@@ -30,14 +30,14 @@ bool DetectAdlib(SoundPc& pc) {
     return found;
 }
 
-TEST(Adlib, TimerTestFindsTheCard) {
+TEST(AdlibCard, TimerTestFindsTheCard) {
     SoundPc pc;
     EXPECT_TRUE(DetectAdlib(pc));
     EXPECT_EQ(pc.In(kIndex) & 0xE0, 0);  // left reset
     EXPECT_TRUE(DetectAdlib(pc));        // and can be found again
 }
 
-TEST(Adlib, NothingAnswersWithoutTheCard) {
+TEST(AdlibCard, NothingAnswersWithoutTheCard) {
     host::SoundCards cards;
     cards.adlib = false;
     SoundPc pc(Quiet(cards));
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimerCase{"timer 1 masked", 2, 0xFF, 0x61, 1000, 0x00},
                       TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}));
 
-TEST(Adlib, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
+TEST(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
     SoundPc pc;
     AdlibWrite(pc, 4, 0x60);
     AdlibWrite(pc, 4, 0x80);
@@ -143,7 +143,7 @@ std::vector<int16_t> SineOr(uint8_t waveform, bool enable) {
     return pc.Record(0.3).samples;
 }
 
-TEST(Adlib, WaveformsNeedTheirEnableBit) {
+TEST(AdlibCard, WaveformsNeedTheirEnableBit) {
     const std::vector<int16_t> sine = SineOr(0, true);
     EXPECT_EQ(SineOr(1, false), sine);
     EXPECT_NE(SineOr(1, true), sine);

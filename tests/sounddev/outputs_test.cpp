@@ -21,7 +21,7 @@ void SendMidi(SoundPc& pc, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) pc.Out(0x330, b);
 }
 
-TEST(MidiFile, HoldsExactlyTheDataBytes) {
+TEST(MidiFileOutput, HoldsExactlyTheDataBytes) {
     harness::ScratchDir dir;
     host::Options o = Quiet();
     o.midi = host::MidiKind::File;
@@ -41,7 +41,7 @@ TEST(MidiFile, HoldsExactlyTheDataBytes) {
     EXPECT_EQ(dir.Read("out.mid"), std::string("\x95\x45\x7F\xE5\x00\x40\xF0\x41\x10\x16\xF7\xB9\x7B\x00\xC4\x50", 16));
 }
 
-TEST(MidiFile, EmptyWithoutAnInterface) {
+TEST(MidiFileOutput, EmptyWithoutAnInterface) {
     harness::ScratchDir dir;
     host::Options o = Quiet();
     o.cards.mpu401.reset();
@@ -55,7 +55,7 @@ TEST(MidiFile, EmptyWithoutAnInterface) {
     EXPECT_EQ(dir.Read("out.mid"), "");
 }
 
-TEST(MidiFile, MachinesComeAndGoInAnyOrder) {
+TEST(MidiFileOutput, MachinesComeAndGoInAnyOrder) {
     harness::ScratchDir dir;
     auto make = [&](const std::string& name) {
         host::Options o = Quiet();
@@ -80,7 +80,7 @@ TEST(MidiFile, MachinesComeAndGoInAnyOrder) {
     EXPECT_EQ(dir.Read("b.mid"), "\x80");
 }
 
-TEST(Wav, HeaderDescribesTheSamplesThatFollow) {
+TEST(WavOutput, HeaderDescribesTheSamplesThatFollow) {
     harness::ScratchDir dir;
     host::Options o = Quiet();
     o.audio = host::AudioKind::Wav;
@@ -138,14 +138,14 @@ std::vector<int16_t> PlayAllChips(const host::Options& o) {
     return pc.Record(0.5).samples;
 }
 
-TEST(Mix, VirtualClockGivesTheSameStreamEveryTime) {
+TEST(SoundMix, VirtualClockGivesTheSameStreamEveryTime) {
     const host::Options o = Quiet();
     const std::vector<int16_t> first = PlayAllChips(o);
     EXPECT_EQ(PlayAllChips(o), first);
     EXPECT_GT(*std::max_element(first.begin(), first.end()), 5000);
 }
 
-TEST(Mix, SynthesiserPlaysTheMidiBytesIntoTheMix) {
+TEST(SoundMix, SynthesiserPlaysTheMidiBytesIntoTheMix) {
     if (host::DefaultSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
     host::Options o = Quiet(host::SoundCards{false, false, std::nullopt, 0x330});
     o.midi = host::MidiKind::Synth;

@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Divisors, SpeakerTone,
                          ::testing::Values(ToneCase{2711, 440}, ToneCase{3977, 300}, ToneCase{1193, 1000},
                                            ToneCase{136, 8773}, ToneCase{65535, 18}));
 
-TEST(Speaker, SilentUnlessGateAndDataAreBothOn) {
+TEST(SpeakerPort, SilentUnlessGateAndDataAreBothOn) {
     for (uint8_t bits : {0, 1, 2}) {
         SoundPc pc;
         SpeakerOn(pc, 2711);
@@ -42,7 +42,7 @@ TEST(Speaker, SilentUnlessGateAndDataAreBothOn) {
     }
 }
 
-TEST(Speaker, NewCountChangesThePitchAndOffStopsIt) {
+TEST(SpeakerPort, NewCountChangesThePitchAndOffStopsIt) {
     SoundPc pc;
     SpeakerOn(pc, 2711);
     EXPECT_NEAR(RisingCrossings(pc.Record(0.5)), 220, 1);
@@ -54,7 +54,7 @@ TEST(Speaker, NewCountChangesThePitchAndOffStopsIt) {
     EXPECT_EQ(Peak(pc.Record(0.1)), 0);
 }
 
-TEST(Speaker, OtherBitsOfPort61ReadBackAsWritten) {
+TEST(SpeakerPort, OtherBitsOfPort61ReadBackAsWritten) {
     SoundPc pc;
     pc.Out(0x61, 0x6C);
     EXPECT_EQ(pc.In(0x61), 0x6C);
@@ -63,7 +63,7 @@ TEST(Speaker, OtherBitsOfPort61ReadBackAsWritten) {
     EXPECT_EQ(pc.In(0x61), 0xFF);
 }
 
-TEST(Speaker, TimerReadsStayWithTheTimer) {
+TEST(SpeakerPort, TimerReadsStayWithTheTimer) {
     SoundPc pc;
     pc.Out(0x43, 0xB6);
     pc.Out(0x42, 0x34);

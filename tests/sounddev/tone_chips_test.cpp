@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Dividers, TandyTone,
                                            TandyCase{0, 0, 109},  // 0 counts 1,024
                                            TandyCase{2, 15, 7457}));
 
-TEST(Tandy, AttenuationFallsTwoDecibelsAStep) {
+TEST(TandyChip, AttenuationFallsTwoDecibelsAStep) {
     int loudest = 0;
     for (uint8_t att : {0, 1, 3, 8, 14}) {
         SoundPc pc;
@@ -46,7 +46,7 @@ TEST(Tandy, AttenuationFallsTwoDecibelsAStep) {
     }
 }
 
-TEST(Tandy, AttenuationFifteenSilencesAndVoicesAdd) {
+TEST(TandyChip, AttenuationFifteenSilencesAndVoicesAdd) {
     SoundPc pc;
     TandyVoice(pc, 0, 254, 15);
     TandyVoice(pc, 1, 127, 15);
@@ -60,7 +60,7 @@ TEST(Tandy, AttenuationFifteenSilencesAndVoicesAdd) {
     EXPECT_EQ(Peak(pc.Record(0.2)), 0);
 }
 
-TEST(Tandy, NoiseVoiceSounds) {
+TEST(TandyChip, NoiseVoiceSounds) {
     SoundPc pc;
     pc.Out(0xC0, 0xE4);  // white noise, the fastest shift rate
     pc.Out(0xC0, 0xF0);  // attenuation 0
@@ -70,7 +70,7 @@ TEST(Tandy, NoiseVoiceSounds) {
     EXPECT_GT(RisingCrossings(c), 500);
 }
 
-TEST(Tandy, NoChipWithoutTheCard) {
+TEST(TandyChip, NoChipWithoutTheCard) {
     host::SoundCards cards;
     cards.tandy = false;
     SoundPc pc(Quiet(cards));
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Notes, CmsTone,
                                            CmsCase{0x220, 2, 255, 4, 977}, CmsCase{0x220, 5, 102, 0, 38},
                                            CmsCase{0x220, 4, 170, 6, 2933}, CmsCase{0x222, 3, 227, 3, 440}));
 
-TEST(Cms, AmplitudesAreLeftAndRight) {
+TEST(CmsChips, AmplitudesAreLeftAndRight) {
     SoundPc pc;
     CmsResetChip(pc, 0x220);
     CmsNote(pc, 0x220, 0, 227, 3, 15, 0);
@@ -142,7 +142,7 @@ TEST(Cms, AmplitudesAreLeftAndRight) {
     EXPECT_GT(Peak(c, 1), 500);
 }
 
-TEST(Cms, FrequencyEnableReadsBackForEachVoice) {
+TEST(CmsChips, FrequencyEnableReadsBackForEachVoice) {
     SoundPc pc;
     CmsResetChip(pc, 0x220);
     for (int v = 0; v < 6; ++v) CmsNote(pc, 0x220, v, 100, 2, 8, 8);
@@ -152,7 +152,7 @@ TEST(Cms, FrequencyEnableReadsBackForEachVoice) {
     EXPECT_EQ(pc.In(0x222), 0x00);  // chip 1 untouched since its reset
 }
 
-TEST(Cms, ResetAndSoundEnableSilence) {
+TEST(CmsChips, ResetAndSoundEnableSilence) {
     SoundPc pc;
     CmsResetChip(pc, 0x220);
     CmsNote(pc, 0x220, 0, 227, 3, 11, 11);
@@ -164,7 +164,7 @@ TEST(Cms, ResetAndSoundEnableSilence) {
     EXPECT_EQ(Peak(pc.Record(0.1)), 0);
 }
 
-TEST(Cms, CardAnswersOnlyAtItsPort) {
+TEST(CmsChips, CardAnswersOnlyAtItsPort) {
     host::SoundCards cards;
     cards.cms = 0x240;
     SoundPc pc(Quiet(cards));

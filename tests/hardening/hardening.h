@@ -1,0 +1,52 @@
+// What the hardening tests share: reading a port trace back as the state of
+// the sound devices, and running the built zubi under a tracer or on a
+// pseudo-terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hardening {
+
+// What still sounds at the end of a --trace file: an empty text when every
+// device is silent, otherwise what sounds ("AdLib channel 2 keyed on").
+std::string Sounding(const std::string& trace);
+
+// The arguments of a zubi run with the built binary first.
+std::vector<std::string> ZubiCommand(const std::vector<std::string>& args);
+
+struct Finished {
+    int exitCode = -1;  // 128 + signal when a signal ended it
+    std::string output;
+};
+
+// Runs the command in `dir` on a new pseudo-terminal of 160 x 50 cells and
+// collects everything it writes there.  `during` is called every 10 ms of
+// the run with the process id and the milliseconds since the start; the
+// run is ended with SIGKILL after `limitMs`.
+Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
+                       const std::function<void(pid_t, int)>& during, int limitMs);
+
+// Runs the command in `dir` with standard output and error sent to
+// /dev/null; `during` is called as for RunOnTerminal.
+Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,
+                  const std::function<void(pid_t, int)>& during, int limitMs);
+
+// A system call of a traced run.
+struct Syscall {
+    long number;
+    std::string path;  // the file named by the call, where it names one
+};
+
+// Runs the command in `dir` under ptrace, stopping at the entry and the exit
+// of every system call.  `stop` sees each stop (entry and exit alike, counted
+// from 0) with its call, and answers true to kill the process there with
+// SIGKILL.  Answers the exit code (128 + 9 when killed).
+int RunTraced(const std::vector<std::string>& command, const std::string& dir,
+              const std::function<bool(size_t index, const Syscall& call, bool entry)>& stop);
+
+}  // namespace hardening
