@@ -160,12 +160,3 @@ const bool kWindowBenchmark = [] {
 }();
 
 }  // namespace
-
-// The benchmarks' main, unless another part of the program brings one.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,87 +1,79 @@
-// A level of play on the virtual PC with the virtual clock and no front
-// end: how many times faster than real time the game runs.
+// Play on the virtual PC with the virtual clock, no front end and no sound
+// card: how many times faster than real time the game runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <map>
+#include <filesystem>
+#include <utility>
+#include <vector>
+#include <string>
 
-#include "game/ghosts.h"
-#include "game/maze.h"
-#include "game/player.h"
-#include "game/playloop.h"
 #include "host/options.h"
 #include "host/session.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/pit.h"
 #include "platform/runtime.h"
+#include "shell/scores.h"
 #include "shell/startup.h"
-#include "support/datafile.h"
-#include "support/timer.h"
-#include "video/mode.h"
-#include "video/picture.h"
-#include "video/sprites.h"
 
 namespace {
 
-constexpr uint64_t kPlayTicks = 240 * 120;  // two minutes of play
+constexpr uint64_t kPlayTicks = 240 * 120;  // about two minutes of play
 constexpr double kTickRate = 1193182.0 / 4971.0;
 
-// Steers the player round the maze with a fixed key script and ends the
-// game with ESC.
+// The whole program with a fixed key script: ENTER on the title screen,
+// SPACE to cut the theme short, the player steered round the maze for
+// about two minutes, ESC to end the game and ESC to leave.
 class ScriptHost : public machine::Host {
 public:
     explicit ScriptHost(machine::Machine& m) : m_(m) {
+        Key(100, "Enter");
+        Key(400, "Space");
         const char* keys[] = {"Up", "Left", "Down", "Right"};
-        for (uint64_t t = 400, i = 0; t < kPlayTicks; t += 370, ++i)
-            script_.emplace(t, *machine::KeyByName(keys[i % 4]));
-        script_.emplace(kPlayTicks, *machine::KeyByName("Esc"));
+        for (uint64_t t = 700, i = 0; t < kPlayTicks; t += 370, ++i) Key(t, keys[i % 4]);
+        Key(kPlayTicks, "Esc");
+        Key(kPlayTicks + 600, "Esc");
     }
     void ConsoleByte(uint8_t) override {}
     void Tick(uint64_t tick) override {
-        auto range = script_.equal_range(tick);
-        for (auto it = range.first; it != range.second; ++it) m_.keyboard().Push(it->second);
+        for (; next_ < script_.size() && script_[next_].first <= tick; ++next_) m_.keyboard().Push(script_[next_].second);
     }
 
 private:
+    // Keys are added in the order of their ticks.
+    void Key(uint64_t tick, const char* name) { script_.emplace_back(tick, *machine::KeyByName(name)); }
     machine::Machine& m_;
-    std::multimap<uint64_t, machine::KeyCode> script_;
+    std::vector<std::pair<uint64_t, machine::KeyCode>> script_;
+    size_t next_ = 0;
 };
 
-// Start-up as far as play needs it, then one game.
-void PlayOneGame() {
-    platform::Run([] {
-        support::InitTimer();
-        video::InitVideo();
-        video::EnterGraphicsMode();
-        video::ClearScreen(0);
-        support::LoadDataFile(shell::MapBlock, "MAP");
-        support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
-        support::LoadDataFile(shell::SpritesBlock, "SPRITES");
-        video::TileSheet = &shell::SpritesBlock;
-        game::DecodeMap();
-        game::RandSeed = 0;
-        game::CreateGhosts();
-        game::ResetGhosts();
-        game::CreatePlayer();
-        for (const game::PelletEntry& p : game::PelletTable)
-            video::AddRefreshPoint(video::RefreshList, p.x, p.y);
-        support::StartTimer();
-        support::StepTicks = support::TicksForRate(120);
-        game::SoundOn = false;
-        game::PlayGame();
-        support::StopTimer();
-    });
+void ProgramEntry() { platform::Run(&shell::Main); }
+
+// A directory of its own with the game's data files, so that the scores the
+// program saves stay out of the game directory.
+bool EnterScratchCopy() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::temp_directory_path() / "zubi-game-bench";
+    fs::create_directories(dir, ec);
+    for (const auto& e : fs::directory_iterator(ZUBI_GAME_DIR, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.ends_with(".DAT") && name != "SCORES.DAT")
+            fs::copy_file(e.path(), dir / name, fs::copy_options::overwrite_existing, ec);
+    }
+    return !ec && ::chdir(dir.c_str()) == 0;
 }
 
 void BM_LevelOfPlay(benchmark::State& state) {
-    if (::chdir(ZUBI_GAME_DIR) != 0) {
-        state.SkipWithError("the game directory is missing");
+    if (!EnterScratchCopy()) {
+        state.SkipWithError("the game's data files cannot be copied");
         return;
     }
     double simulated = 0, wall = 0;
     for (auto _ : state) {
+        ::unlink("SCORES.DAT");
         machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
         m.Add<machine::Pit>(m);
         host::Options options;
@@ -91,15 +83,14 @@ void BM_LevelOfPlay(benchmark::State& state) {
         machine::Machine::SetCurrent(&m);
         platform::ResetRuntime();
         const auto start = std::chrono::steady_clock::now();
-        machine::RunProgram(m, &PlayOneGame);
+        machine::RunProgram(m, &ProgramEntry);
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         simulated += static_cast<double>(m.Ticks()) / kTickRate;
         m.SetHost(nullptr);
         machine::Machine::SetCurrent(nullptr);
-        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
     }
     state.counters["times_real_time"] = simulated / wall;
-    state.counters["score"] = game::Score;
+    state.counters["score"] = shell::Scores.lastScore;
 }
 BENCHMARK(BM_LevelOfPlay)->Unit(benchmark::kMillisecond);
 

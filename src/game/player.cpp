@@ -26,8 +26,7 @@ constexpr int16_t kLivesEndX = 26;
 constexpr int16_t kStepX[4] = {0, 1, 0, -1};
 constexpr int16_t kStepY[4] = {-1, 0, 1, 0};
 
-// Whether the player may turn from a standstill on its axis into `d` at the
-// cell (column, row): the cell next to it that way is open.
+// Whether the cell next to (column, row) in direction `d` is open.
 bool OpenToward(Direction d, int16_t column, int16_t row) {
     return CellOpen(static_cast<int16_t>(column + kStepX[d]), static_cast<int16_t>(row + kStepY[d]));
 }
@@ -62,8 +61,8 @@ void TurnOnRequest(int16_t column, int16_t row, int16_t fx, int16_t fy) {
 // The stick's second wish, taken only where the cell that way is open and
 // the player stands centred across it.
 void TurnOnDiagonal(Direction oldHeading, int16_t column, int16_t row, int16_t fx, int16_t fy) {
-    if (DiagonalDirection == NoDirection || Player.Heading != oldHeading) return;
-    if (DiagonalDirection > Left) return;
+    // NoDirection (128) is the only value above Left the stick writes.
+    if (DiagonalDirection > Left || Player.Heading != oldHeading) return;
     const auto wish = static_cast<Direction>(DiagonalDirection);
     const int16_t offset = IsVertical(wish) ? fx : fy;
     if (offset == 0 && OpenToward(wish, column, row)) Player.Heading = wish;
@@ -83,8 +82,8 @@ void FrightenGhosts() {
     }
 }
 
-// A score of the panel, opaque on black so that no digit of the old value
-// is left.
+// A score of the panel; the caller sets the opaque text mode, so that no
+// digit of the old value is left.
 void DrawScoreValue(uint8_t y, int32_t value) {
     video::DrawText(*shell::GameFont, kScoreX, y, support::ScoreText(static_cast<uint32_t>(value)), kScoreColour);
 }

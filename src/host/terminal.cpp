@@ -252,6 +252,9 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
 std::unique_ptr<KeyDecoder> KeyDecoder::ForTerminal(int fd) {
     termios saved{};
     if (::tcgetattr(fd, &saved) != 0) return nullptr;
+    // A program started in the background would be stopped for changing
+    // the terminal's modes: it reads no keys then.
+    if (::tcgetpgrp(fd) != ::getpgrp()) return nullptr;
     std::unique_ptr<KeyDecoder> d(new KeyDecoder);
     // Ctrl-C is a key for the program, as on the PC; DOS itself acts on it.
     d->tk_ = termkey_new(fd, TERMKEY_FLAG_CTRLC);

@@ -208,7 +208,7 @@ public:
         // most every few milliseconds, and at once when a wait saw the
         // display's connection wake up or a present may have queued events.
         const uint64_t now = machine::MonotonicNow();
-        if (mustPump_ || displayFd_ < 0 || now - lastPump_ >= kPumpNs) Pump(now);
+        if (mustPump_ || now - lastPump_ >= kPumpNs) Pump(now);
         if (keys_) {
             keys_->Take(events_);
             for (const InputEvent& ev : events_) Deliver(m_, ev);
@@ -239,7 +239,10 @@ public:
             // milliseconds rounded up, as waking early would spin.
             const int ms = static_cast<int>((deadlineNs - now + 999999) / 1000000);
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, ms)) Handle(e);
+            if (SDL_WaitEventTimeout(&e, ms)) {
+                Handle(e);
+                mustPump_ = true;  // and the rest at the next Poll
+            }
             return true;
         }
         if (mustPump_) Pump(now);
@@ -337,7 +340,7 @@ private:
 
     // The picture's size at 4:3, the window's size for scale 1.
     void AspectSize(int& w, int& h) const {
-        w = std::max(picture_.width, 1);
+        w = picture_.width > 0 ? picture_.width : 640;
         h = w * 3 / 4;
     }
 
@@ -378,6 +381,7 @@ private:
         }
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
         displayFd_ = DisplayFd(window_);
+        mustPump_ = true;
         Upload();
     }
 

@@ -79,7 +79,7 @@ uint8_t Dos::ReadChar() {
         return scan;
     }
     m_.Sync();
-    while (m_.keyboard().Empty()) m_.Idle();
+    while (m_.keyboard().Empty()) m_.IdleUntilInput();
     const KeyCode k = m_.keyboard().Pop();
     if (k.ch == 0 || k.ch == 0xE0) {
         // An extended key: 0 now, its scan code at the next read.  The empty

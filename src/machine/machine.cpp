@@ -155,23 +155,27 @@ void Machine::Sync() {
     }
 }
 
-void Machine::Idle() {
+void Machine::Idle() { Halt(0); }
+
+void Machine::IdleUntilInput() { Halt(NsToClocks(50000000)); }
+
+void Machine::Halt(uint64_t patience) {
     if (inInterrupt_) return;
+    host_->Poll();
     if (clock_ == ClockMode::Virtual) {
-        host_->Poll();
         AdvanceTo(nextTick_);
         return;
     }
-    host_->Poll();
     if (keyboard_->TakeEvent()) {
         Sync();
         return;
     }
-    const uint64_t due = std::min(nextTick_, nextFrame_);
-    if (NsToClocks(HostNs()) < due) host_->WaitUntil(startNs_ + ClocksToNs(due));
+    const uint64_t hostNow = NsToClocks(HostNs());
+    const uint64_t due = std::max(nextTick_, hostNow + patience);
+    if (hostNow < due) host_->WaitUntil(startNs_ + ClocksToNs(due));
     host_->Poll();
     lastPollNs_ = HostNs();
-    AdvanceTo(NsToClocks(HostNs()));
+    AdvanceTo(NsToClocks(lastPollNs_));
 }
 
 void Machine::RequestQuit() {

@@ -146,8 +146,14 @@ public:
     // interrupts.  Cheap enough for every port access.
     void Sync();
     // HLT: returns after the next timer interrupt (or, with the real clock,
-    // also at an input event or a display frame).
+    // also at an input event).  Display frames are presented at the timer
+    // interrupts that follow their time, so they cost no wake-up of their own.
     void Idle();
+    // The wait of a DOS key read, which nothing but a key can end: with the
+    // real clock the host sleeps until an input event or for up to 50 ms and
+    // then delivers the timer interrupts that fell due meanwhile, one after
+    // the other, as a slow machine would.  The program sees the same ticks.
+    void IdleUntilInput();
 
     // ---- host side
     Host& host() { return *host_; }
@@ -169,6 +175,7 @@ public:
 private:
     void DeliverTick();
     void AdvanceTo(uint64_t t);
+    void Halt(uint64_t patience);
     uint64_t HostNs() const;
 
     MachineType type_;

@@ -13,7 +13,6 @@ Saa1099::Saa1099(Machine& m, Mixer& mixer, uint16_t port) : m_(m), mixer_(mixer)
     mixer.AddSource(this);
 }
 
-
 uint8_t Saa1099::In(uint16_t port) { return port == port_ ? reg_[address_] : 0xFF; }
 
 void Saa1099::Out(uint16_t port, uint8_t value) {

@@ -20,7 +20,6 @@ Sn76489::Sn76489(Machine& m, Mixer& mixer) : m_(m), mixer_(mixer) {
     mixer.AddSource(this);
 }
 
-
 void Sn76489::Out(uint16_t, uint8_t value) {
     mixer_.Update(m_.Now());
     if (value & 0x80) latched_ = (value >> 4) & 7;

@@ -12,7 +12,6 @@ Speaker::Speaker(Machine& m, Mixer& mixer) : m_(m), mixer_(mixer) {
     mixer.AddSource(this);
 }
 
-
 uint8_t Speaker::In(uint16_t port) { return port == kPort ? port61_ : 0xFF; }
 
 void Speaker::Out(uint16_t port, uint8_t value) {

@@ -24,6 +24,8 @@
 
 namespace gametest {
 
+constexpr uint64_t kSafetyTicks = 2'000'000;
+
 // Every cell a wall, then the given rows: '#' wall, '.' dot, 'o' pellet,
 // '_' empty floor.  A row string may be shorter than 28 cells.
 inline void SetMaze(const std::vector<std::pair<int, std::string>>& rows) {
@@ -95,7 +97,9 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
     harness::ScratchDir dir;
     dir.CopyGameData();
     harness::Pc pc;
-    pc.Run([&] {
+    // A safety stop: a test that waits for ever ends with Ctrl-Break.
+    pc.host().BreakAt(kSafetyTicks);
+    const int code = pc.Run([&] {
         video::SpriteList = {};
         video::RefreshList = {};
         video::Buffer1 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
@@ -129,6 +133,7 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
         video::TileSheet = nullptr;
         shell::GameFont = nullptr;
     });
+    EXPECT_EQ(code, 0) << "the program did not end in order";
 }
 
 }  // namespace gametest

@@ -49,46 +49,46 @@ void StartGame() {
     JoystickOn = false;
 }
 
-machine::KeyCode Key(const char* name) { return *machine::KeyByName(name); }
-
-struct GameResult {
-    int32_t score = 0;
-    uint16_t level = 0;
-    std::string page;
+// The built game, run as a user would: the title screen, ENTER, the theme
+// cut short with SPACE, keys, ESC to end the game and ESC to leave.
+struct ZubiRun {
+    int exitCode = -1;
+    int32_t lastScore = -1;
+    std::string page;  // the text page at tick 5000, in play
 };
 
-// Plays a game with keys at the given ticks; ESC at `escTick` ends it.
-GameResult PlayWithKeys(const std::vector<std::pair<uint64_t, const char*>>& keys, uint64_t escTick) {
+ZubiRun RunScript(const std::string& script) {
     harness::ScratchDir dir;
     dir.CopyGameData();
-    harness::Pc pc;
-    for (const auto& [tick, name] : keys) pc.host().KeyAt(tick, Key(name));
-    pc.host().KeyAt(escTick, Key("Esc"));
-    GameResult result;
-    pc.Run([&] {
-        StartGame();
-        PlayGame();
-        result.score = Score;
-        result.level = Level;
-        const uint8_t* page = platform::TextPage();
-        result.page.assign(reinterpret_cast<const char*>(page), 16000);
-        support::StopTimer();
-    });
-    shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
-    return result;
+    dir.Write("keys.txt", script);
+    const harness::Process p = harness::RunZubi(
+        {"--input=keys.txt", "--max-ticks=40000", "--snap=5000:play.bin", "--audio=none", "--midi=none"},
+        dir.path());
+    ZubiRun run;
+    run.exitCode = p.exitCode;
+    const std::string scores = dir.Read("SCORES.DAT");
+    if (scores.size() == 49) {
+        uint32_t v = 0;
+        for (int i = 48; i >= 45; --i) v = (v << 8) | static_cast<uint8_t>(scores[static_cast<size_t>(i)]);
+        run.lastScore = static_cast<int32_t>(v);
+    }
+    run.page = dir.Read("play.bin");
+    return run;
 }
 
 TEST(GameRun, TheSameKeysGiveTheSameGame) {
-    const std::vector<std::pair<uint64_t, const char*>> keys{
-        {900, "Up"}, {1300, "Left"}, {1700, "Down"}, {2100, "Right"}, {2500, "Up"},
-        {2900, "a"}, {3300, "s"}, {3700, "d"}, {4100, "w"}, {4500, "Left"}};
-    const GameResult first = PlayWithKeys(keys, 5200);
-    const GameResult second = PlayWithKeys(keys, 5200);
-    EXPECT_GT(first.score, 100);
-    EXPECT_EQ(first.score, second.score);
+    const std::string script =
+        "100 Enter\n400 Space\n700 Up\n1060 Left\n1700 Down\n2100 Right\n2500 Up\n"
+        "2900 a\n3300 s\n3700 d\n4100 w\n4500 Left\n6000 Esc\n6400 Esc\n";
+    const ZubiRun first = RunScript(script);
+    const ZubiRun second = RunScript(script);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_GT(first.lastScore, 100);
+    EXPECT_EQ(first.lastScore, second.lastScore);
+    EXPECT_EQ(first.page.size(), 16000u);
     EXPECT_TRUE(first.page == second.page) << "the text pages differ";
-    // A different script is a different game.
-    const GameResult other = PlayWithKeys({{900, "Down"}, {1300, "Right"}}, 5200);
+    // Other keys, another game.
+    const ZubiRun other = RunScript("100 Enter\n400 Space\n700 Down\n1060 Right\n6000 Esc\n6400 Esc\n");
     EXPECT_FALSE(other.page == first.page);
 }
 
@@ -105,10 +105,11 @@ void PlayToLevel(uint16_t target, const std::function<void(uint64_t)>& watch) {
         if (Level < target) DotsLeft = 0;
         else watch(tick);
     };
-    pc.Run([&] {
+    pc.host().BreakAt(gametest::kSafetyTicks);
+    EXPECT_EQ(pc.Run([&] {
         StartGame();
         PlayGame();
-    });
+    }), 0);
     shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
 }
 

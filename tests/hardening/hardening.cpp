@@ -216,6 +216,9 @@ Finished RunOnTerminal(const std::vector<std::string>& command, const std::strin
         ChildStart(dir, command);
     }
     Finished f = Collect(pid, master, during, limitMs);
+    termios t{};
+    f.terminalModesRestored =
+        ::tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
     ::close(master);
     return f;
 }

@@ -22,6 +22,9 @@ std::vector<std::string> ZubiCommand(const std::vector<std::string>& args);
 struct Finished {
     int exitCode = -1;  // 128 + signal when a signal ended it
     std::string output;
+    // On a pseudo-terminal: whether its line discipline was given back as
+    // it was found (canonical input, echo) once the process had ended.
+    bool terminalModesRestored = false;
 };
 
 // Runs the command in `dir` on a new pseudo-terminal of 160 x 50 cells and

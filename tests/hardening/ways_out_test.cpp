@@ -113,6 +113,7 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
         hardening::RunOnTerminal(hardening::ZubiCommand(Arguments(w, "terminal")), dir.path(), Sender(w), kLimitMs);
     EXPECT_EQ(run.exitCode, w.exitCode) << w.name;
     EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << w.name;
+    EXPECT_TRUE(run.terminalModesRestored) << w.name << ": the terminal keeps the game's input modes";
     const std::string& out = run.output;
     if (out.find("\x1b[?1049h") != std::string::npos) {
         EXPECT_TRUE(EndsWith(out, "\x1b[?1049h", "\x1b[?1049l")) << w.name << ": the alternate screen stays";

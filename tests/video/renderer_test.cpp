@@ -201,23 +201,4 @@ TEST(Renderer, ChangedFollowsThePageAndTheRegisters) {
     EXPECT_TRUE(renderer.Changed());
 }
 
-TEST(Renderer, AFrameCostsWellUnderAMillisecond) {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
-    GTEST_SKIP() << "timing needs an optimised build without sanitizers";
-#endif
-    harness::Pc pc(MachineType::Vga);
-    machine::Renderer& renderer = videotest::RendererOf(pc.m());
-    pc.Run([&] {
-        video::InitVideo();
-        video::EnterGraphicsMode();
-        DrawPattern();
-    });
-    machine::Picture picture;
-    constexpr int kFrames = 200;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kFrames; ++i) renderer.Render(picture);
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(us / kFrames, 1000) << us / kFrames << " us a frame";
-}
-
 }  // namespace

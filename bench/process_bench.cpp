@@ -1,0 +1,244 @@
+// The built zubi as a user runs it: how much faster than real time the
+// virtual clock plays a scripted game, what real-time play costs the host's
+// processor, how long the first title picture takes, and the peak memory of
+// a run.  Each reports its figure and goal as counters.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/session.h"
+#include "machine/dos.h"
+#include "machine/machine.h"
+#include "machine/pit.h"
+#include "platform/runtime.h"
+#include "shell/startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kZubi = std::string(ZUBI_GAME_DIR) + "/zubi";
+constexpr double kTicksPerSecond = 1193182.0 / 4971.0;  // the game's 240 Hz timer
+
+// A directory with the game's data files, removed afterwards.
+struct GameDir {
+    std::string path;
+    GameDir() {
+        std::string t = (fs::temp_directory_path() / "zubi-bench-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+        for (const auto& e : fs::directory_iterator(ZUBI_GAME_DIR))
+            if (e.path().extension() == ".DAT" && e.path().filename() != "SCORES.DAT")
+                fs::copy_file(e.path(), path + "/" + e.path().filename().string());
+    }
+    ~GameDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// A player who starts a game every 20 seconds and turns four times a
+// second, for `ticks` ticks.
+void WriteGameScript(const std::string& file, uint64_t ticks) {
+    std::ofstream out(file);
+    const char* keys[] = {"Up", "Left", "Down", "Right", "Left", "Up"};
+    uint64_t i = 0;
+    for (uint64_t t = 100; t < ticks; t += 60, ++i) out << t << (t % 4800 < 60 ? " Enter\n" : std::string(" ") + keys[i % 6] + "\n");
+}
+
+struct Usage {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
+    int exitCode = -1;
+};
+
+// Runs zubi in `dir`, on a new pseudo-terminal when `terminal`, and measures
+// it: wall time, processor time and peak resident memory of the process.
+Usage Run(const std::vector<std::string>& args, const std::string& dir, bool terminal,
+          const std::vector<std::string>& env = {}) {
+    std::vector<std::string> full{kZubi};
+    full.insert(full.end(), args.begin(), args.end());
+    int master = -1;
+    winsize ws{};
+    ws.ws_col = 160;
+    ws.ws_row = 50;
+    const auto start = Clock::now();
+    const pid_t pid = terminal ? ::forkpty(&master, nullptr, nullptr, &ws) : ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        if (!terminal) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("COLORTERM", "truecolor", 1);
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (auto& a : full) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (terminal) {
+        // The terminal's other end: everything zubi draws is read and dropped.
+        char buf[65536];
+        while (::read(master, buf, sizeof buf) > 0) {
+        }
+    }
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    if (master >= 0) ::close(master);
+    Usage u;
+    u.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    u.cpuSeconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    u.peakMiB = ru.ru_maxrss / 1024.0;
+    u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return u;
+}
+
+void Report(benchmark::State& state, const Usage& u) {
+    state.SetIterationTime(u.wallSeconds);
+    state.counters["peak_MiB"] = u.peakMiB;
+    if (u.exitCode != 255) state.SkipWithError(("zubi ended with exit code " + std::to_string(u.exitCode)).c_str());
+}
+
+// The virtual clock through an hour of scripted play, stopped by
+// --max-ticks.  Goal: 10,000 times real time without sound, 100 with the
+// AdLib rendered to a WAV file.
+void BM_VirtualClockSpeed(benchmark::State& state) {
+    const bool wav = state.range(0) != 0;
+    const uint64_t ticks = wav ? 240 * 60 * 2 : 240 * 3600;
+    GameDir dir;
+    WriteGameScript(dir.path + "/keys.txt", ticks);
+    std::vector<std::string> args{"--display=none", "--clock=virtual", "--midi=none", "--input=keys.txt",
+                                  "--max-ticks=" + std::to_string(ticks)};
+    args.push_back(wav ? "--audio=wav:play.wav" : "--audio=none");
+    if (wav) args.push_back("/adlib");
+    for (auto _ : state) {
+        const Usage u = Run(args, dir.path, false);
+        Report(state, u);
+        state.counters["times_real_time"] = ticks / kTicksPerSecond / u.wallSeconds;
+        state.counters["goal"] = wav ? 100 : 10000;
+    }
+}
+BENCHMARK(BM_VirtualClockSpeed)->ArgName("adlib_wav")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Ten seconds of real-time play on the terminal with the AdLib heard (SDL's
+// audio with the dummy driver when the machine has no sound device).  Goal:
+// under 3 % of one core.
+void BM_TerminalPlayCpu(benchmark::State& state) {
+    GameDir dir;
+    const uint64_t ticks = static_cast<uint64_t>(10 * kTicksPerSecond);
+    WriteGameScript(dir.path + "/keys.txt", ticks);
+    std::vector<std::string> env;
+    if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
+    for (auto _ : state) {
+        const Usage u = Run({"--display=terminal", "--clock=real", "--audio=sdl", "--midi=none", "--input=keys.txt",
+                             "--max-ticks=" + std::to_string(ticks), "/adlib"},
+                            dir.path, true, env);
+        Report(state, u);
+        state.counters["cpu_percent"] = 100 * u.cpuSeconds / u.wallSeconds;
+        state.counters["goal"] = 3;
+    }
+}
+BENCHMARK(BM_TerminalPlayCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Ten seconds on the title screen with no front end.  Goal: under 0.5 %.
+void BM_TitleWaitCpu(benchmark::State& state) {
+    GameDir dir;
+    const uint64_t ticks = static_cast<uint64_t>(10 * kTicksPerSecond);
+    for (auto _ : state) {
+        const Usage u = Run({"--display=none", "--clock=real", "--max-ticks=" + std::to_string(ticks)}, dir.path, false);
+        Report(state, u);
+        state.counters["cpu_percent"] = 100 * u.cpuSeconds / u.wallSeconds;
+        state.counters["goal"] = 0.5;
+    }
+}
+BENCHMARK(BM_TitleWaitCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the first title picture --------------------------------------------------------
+
+// The host of a session without front end that notes when the program
+// first waits with its picture mode set: the title screen is then drawn.
+class TitleWatch : public machine::Host {
+public:
+    explicit TitleWatch(machine::Machine& m) : m_(m) {}
+    void ConsoleByte(uint8_t) override {}
+    void WaitUntil(uint64_t deadlineNs) override {
+        if (!seen && m_.display && m_.display->GraphicsActive()) {
+            seen = Clock::now();
+            m_.RequestQuit();
+            return;
+        }
+        machine::Host::WaitUntil(deadlineNs);
+    }
+    std::optional<Clock::time_point> seen;
+
+private:
+    machine::Machine& m_;
+};
+
+// From the start of a session (the options parsed) to the first title
+// picture, with the devices and outputs of a run with no front end.  A new
+// process adds its start (BM_ProcessStart).  Goal together: under 50 ms.
+void BM_StartToTitle(benchmark::State& state) {
+    GameDir dir;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path);
+    host::Options o;
+    o.display = host::DisplayKind::None;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        machine::Machine m(o.machine, machine::ClockMode::Real);
+        m.Add<machine::Pit>(m);
+        TitleWatch watch(m);
+        m.SetHost(&watch);
+        m.dos().SetCommandTail(o.commandTail);
+        host::InstallVideo(m, o);
+        host::InstallSound(m, o);
+        host::InstallGamePort(m, o);
+        platform::ResetRuntime();
+        machine::RunProgram(m, [] { platform::Run(&shell::Main); });
+        host::ShutdownSound();
+        m.SetHost(nullptr);
+        if (!watch.seen) {
+            state.SkipWithError("the title screen never came");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*watch.seen - start).count());
+    }
+    fs::current_path(previous);
+}
+BENCHMARK(BM_StartToTitle)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A new zubi process to its end without a session (--version): exec, the
+// loading of its libraries and its own start.
+void BM_ProcessStart(benchmark::State& state) {
+    GameDir dir;
+    for (auto _ : state) {
+        const Usage u = Run({"--version"}, dir.path, false);
+        state.SetIterationTime(u.wallSeconds);
+        state.counters["peak_MiB"] = u.peakMiB;
+    }
+}
+BENCHMARK(BM_ProcessStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
