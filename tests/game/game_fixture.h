@@ -87,9 +87,6 @@ inline bool BlackArea(int x1, int y1, int x2, int y2) {
     return true;
 }
 
-// Loads a data file of the game into a block (from the scratch directory).
-inline void LoadGameFile(support::DataBlock& block, const char* name) { support::LoadDataFile(block, name); }
-
 // Runs `body` on a virtual PC with fresh buffers, no ghosts and the player
 // and the fruit created and the font loaded; `sheets` also loads MAP,
 // MAPTILES and SPRITES from the game's data.
@@ -111,9 +108,9 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
         shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
         video::TileSheet = nullptr;
         if (sheets) {
-            LoadGameFile(shell::MapBlock, "MAP");
-            LoadGameFile(shell::MapTilesBlock, "MAPTILES");
-            LoadGameFile(shell::SpritesBlock, "SPRITES");
+            support::LoadDataFile(shell::MapBlock, "MAP");
+            support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
+            support::LoadDataFile(shell::SpritesBlock, "SPRITES");
             video::TileSheet = &shell::SpritesBlock;
         }
         shell::GameFont = video::LoadFont("FONTS");
