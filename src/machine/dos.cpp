@@ -128,6 +128,12 @@ uint16_t Dos::Resolve(const std::string& name, std::string& path, bool mustExist
     }
 }
 
+int Dos::FreeHandle() const {
+    for (int i = 5; i < kHandles; ++i)
+        if (fds_[i] < 0) return i;
+    return -1;
+}
+
 uint16_t Dos::Open(const std::string& name, uint8_t mode, uint16_t& handle) {
     m_.Sync();
     if ((mode & 3) > 2) return 12;
@@ -138,12 +144,7 @@ uint16_t Dos::Open(const std::string& name, uint8_t mode, uint16_t& handle) {
     if (S_ISDIR(st.st_mode)) return 5;
     const bool wantsWrite = (mode & 3) != 0;
     if (wantsWrite && IsReadOnly(st)) return 5;
-    int slot = -1;
-    for (int i = 5; i < kHandles; ++i)
-        if (fds_[i] < 0) {
-            slot = i;
-            break;
-        }
+    const int slot = FreeHandle();
     if (slot < 0) return 4;
     const int flags = (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -159,12 +160,7 @@ uint16_t Dos::Create(const std::string& name, uint16_t& handle) {
     if (uint16_t err = Resolve(name, path, false)) return err;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return 5;
-    int slot = -1;
-    for (int i = 5; i < kHandles; ++i)
-        if (fds_[i] < 0) {
-            slot = i;
-            break;
-        }
+    const int slot = FreeHandle();
     if (slot < 0) return 4;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return ErrnoToDos(errno);

@@ -53,6 +53,8 @@ private:
     // Resolves a DOS name against the current directory, matching each part
     // without regard to case.  Answers 0 and the host path, or an error.
     uint16_t Resolve(const std::string& name, std::string& path, bool mustExist) const;
+    // The lowest free handle above the standard devices, or -1.
+    int FreeHandle() const;
 
     Machine& m_;
     int fds_[kHandles];
