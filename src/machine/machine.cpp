@@ -159,7 +159,9 @@ void Machine::Idle() { Halt(0); }
 
 void Machine::IdleUntilInput() { Halt(NsToClocks(50000000)); }
 
-void Machine::Halt(uint64_t patience) {
+void Machine::IdleFor(uint16_t interrupts) { Halt(0, interrupts); }
+
+void Machine::Halt(uint64_t patience, uint16_t interrupts) {
     if (inInterrupt_) return;
     host_->Poll();
     if (clock_ == ClockMode::Virtual) {
@@ -171,7 +173,7 @@ void Machine::Halt(uint64_t patience) {
         return;
     }
     const uint64_t hostNow = NsToClocks(HostNs());
-    const uint64_t due = std::max(nextTick_, hostNow + patience);
+    const uint64_t due = std::max(nextTick_ + static_cast<uint64_t>(divisor_) * (interrupts - 1), hostNow + patience);
     if (hostNow < due) host_->WaitUntil(startNs_ + ClocksToNs(due));
     host_->Poll();
     lastPollNs_ = HostNs();

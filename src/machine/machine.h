@@ -149,6 +149,10 @@ public:
     // also at an input event).  Display frames are presented at the timer
     // interrupts that follow their time, so they cost no wake-up of their own.
     void Idle();
+    // HLT repeated until `interrupts` timer interrupts have come or an input
+    // event arrives.  The real clock sleeps once for all of them; the virtual
+    // clock delivers one, as Idle does, so a run stays the same step for step.
+    void IdleFor(uint16_t interrupts);
     // The wait of a DOS key read, which nothing but a key can end: with the
     // real clock the host sleeps until an input event or for up to 50 ms and
     // then delivers the timer interrupts that fell due meanwhile, one after
@@ -175,7 +179,7 @@ public:
 private:
     void DeliverTick();
     void AdvanceTo(uint64_t t);
-    void Halt(uint64_t patience);
+    void Halt(uint64_t patience, uint16_t interrupts = 1);
     uint64_t HostNs() const;
 
     MachineType type_;

@@ -210,6 +210,11 @@ void Idle() {
     if (M().QuitForced() && !g_terminating) Halt(255);
 }
 
+void IdleFor(int16_t interrupts) {
+    M().IdleFor(static_cast<uint16_t>(std::clamp<int16_t>(interrupts, 1, 4)));
+    if (M().QuitForced() && !g_terminating) Halt(255);
+}
+
 // ---- start of the program ------------------------------------------------------------------------
 
 void ResetRuntime() {

@@ -134,5 +134,10 @@ uint16_t StackFree();
 // ---- Waiting -------------------------------------------------------------------
 // The processor's HLT: returns at the next interrupt or input event.
 void Idle();
+// HLT until `interrupts` timer interrupts (at most 4) have come, or an input
+// event: what a loop of Idle calls does for a caller that has nothing to do
+// until then.  The real clock sleeps through the whole wait at once; the
+// virtual clock returns after one interrupt, exactly as Idle.
+void IdleFor(int16_t interrupts);
 
 }  // namespace platform

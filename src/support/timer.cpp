@@ -54,7 +54,8 @@ bool TakeTicks(int16_t n) {
     // The interrupt is delivered only at entries into the platform layer, so
     // the read and the write below cannot lose a tick between them.
     if (TickCounter < n) {
-        platform::Idle();
+        // Nothing can be granted before the missing ticks have come.
+        platform::IdleFor(static_cast<int16_t>(n - TickCounter));
         return false;
     }
     TickCounter = static_cast<int16_t>(TickCounter - n);
