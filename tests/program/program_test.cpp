@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "harness/harness.h"
 
@@ -137,6 +138,40 @@ TEST(Program, TheVirtualClockRepeatsARunExactly) {
     EXPECT_EQ(trace[0], trace[1]);
     EXPECT_EQ(page[0], page[1]);
     EXPECT_EQ(page[0].size(), 16000u);
+}
+
+}  // namespace
+
+namespace {
+
+// The tick of the first write to the display adapter's registers: the
+// picture mode being set up.
+uint64_t FirstAdapterWrite(const std::string& trace) {
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(" 03D4 ") != std::string::npos || line.find(" 03D8 ") != std::string::npos)
+            return std::stoull(line.substr(0, line.find(' ')));
+    return ~0ull;
+}
+
+TEST(Program, DebugWaitsForOneKeyAfterTheMemoryReportAndDiscardsTypedAhead) {
+    for (bool debug : {false, true}) {
+        ScratchDir dir;
+        dir.CopyGameData();
+        // "x" is typed before the report and must not end the wait; "y" does.
+        dir.Write("keys.txt", "0 x\n100 y\n3000 Esc\n");
+        std::vector<std::string> args{"--input=keys.txt", "--trace=trace.txt", "--max-ticks=20000"};
+        if (debug) args.push_back("/DEBUG");
+        const auto p = RunZubi(args, dir.path());
+        EXPECT_EQ(p.exitCode, 0);
+        const uint64_t picture = FirstAdapterWrite(dir.Read("trace.txt"));
+        if (debug) {
+            EXPECT_GE(picture, 100u);
+        } else {
+            EXPECT_LT(picture, 100u);
+        }
+    }
 }
 
 }  // namespace
