@@ -244,6 +244,9 @@ int RunTraced(const std::vector<std::string>& command, const std::string& dir,
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
+        // LeakSanitizer cannot work in a traced process (a sanitizer build).
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
         ChildStart(dir, command);
