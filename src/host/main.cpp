@@ -1,6 +1,7 @@
 // zubi: the game on its virtual PC.
 #include <cstdio>
 
+#include "host/gamedir.h"
 #include "host/options.h"
 #include "host/session.h"
 #include "shell/startup.h"
@@ -19,5 +20,6 @@ int main(int argc, char** argv) {
         std::printf("zubi %s\n", ZUBI_VERSION);
         return 0;
     }
+    if (auto warning = host::EnterGameDirectory(options)) std::fprintf(stderr, "zubi: %s\n", warning->c_str());
     return host::RunSession(options, &shell::Main);
 }

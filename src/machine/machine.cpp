@@ -38,7 +38,7 @@ uint64_t MonotonicNow() { return MonotonicNs(); }
 void Host::ConsoleByte(uint8_t byte) { std::fputc(byte, stdout); }
 
 Machine::Machine(MachineType type, ClockMode clock)
-    : type_(type), clock_(clock), memory_(new uint8_t[kMemoryBytes]()) {
+    : type_(type), clock_(clock), memory_(new uint8_t[kMemoryBytes]()), portIndex_(new uint8_t[0x10000]()) {
     keyboard_ = std::make_unique<Keyboard>();
     dos_ = std::make_unique<Dos>(*this);
     vectors_.fill(&Machine::BiosDummyHandler);
@@ -63,24 +63,35 @@ void Machine::SetHost(Host* host) { host_ = host ? host : &defaultHost_; }
 
 void Machine::Map(uint16_t first, uint16_t last, Device* device) {
     mappings_.push_back({first, last, device});
+    IndexPorts();
 }
 
 void Machine::Unmap(Device* device) {
     std::erase_if(mappings_, [&](const Mapping& m) { return m.device == device; });
+    IndexPorts();
+}
+
+void Machine::IndexPorts() {
+    std::fill(portIndex_.get(), portIndex_.get() + 0x10000, uint8_t{0});
+    // Later mappings first, so that the first mapping of a port wins.
+    for (size_t i = std::min<size_t>(mappings_.size(), 255); i-- > 0;)
+        for (uint32_t p = mappings_[i].first; p <= mappings_[i].last; ++p) portIndex_[p] = static_cast<uint8_t>(i + 1);
 }
 
 uint8_t Machine::In(uint16_t port) {
     now_ += kIoCost;
     Sync();
-    for (const Mapping& m : mappings_)
-        if (port >= m.first && port <= m.last) return m.device->In(port);
-    return 0xFF;  // nothing drives the bus
+    const uint8_t i = portIndex_[port];
+    return i ? mappings_[i - 1].device->In(port) : 0xFF;  // nothing drives the bus: 0xFF
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
     now_ += kIoCost;
     Sync();
     host_->PortWrite(ticks_, port, value, false);
+    // Every device mapped at the port sees a write (a card may share a port
+    // with another for writing).
+    if (portIndex_[port] == 0) return;
     for (const Mapping& m : mappings_)
         if (port >= m.first && port <= m.last) m.device->Out(port, value);
 }

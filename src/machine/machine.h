@@ -190,6 +190,10 @@ private:
         Device* device;
     };
     std::vector<Mapping> mappings_;
+    // For every port, 1 + the index of the first mapping that answers it
+    // (0: nothing does), so that a port access costs one look-up.
+    std::unique_ptr<uint8_t[]> portIndex_;
+    void IndexPorts();
     std::vector<std::unique_ptr<Device>> devices_;
     std::array<Handler, 256> vectors_{};
     std::array<Service, 256> services_{};
