@@ -13,8 +13,6 @@ namespace machine {
 
 namespace {
 
-Machine* g_current = nullptr;
-
 uint64_t MonotonicNs() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -48,14 +46,11 @@ Machine::Machine(MachineType type, ClockMode clock)
 }
 
 Machine::~Machine() {
-    if (g_current == this) g_current = nullptr;
+    if (current_ == this) current_ = nullptr;
 }
 
 void Machine::BiosDummyHandler() {}
 
-Machine& Machine::Current() { return *g_current; }
-bool Machine::HasCurrent() { return g_current != nullptr; }
-void Machine::SetCurrent(Machine* m) { g_current = m; }
 
 void Machine::SetHost(Host* host) { host_ = host ? host : &defaultHost_; }
 
@@ -153,7 +148,7 @@ void Machine::AdvanceTo(uint64_t t) {
     }
 }
 
-void Machine::Sync() {
+void Machine::SyncSlow() {
     if (clock_ == ClockMode::Real) {
         const uint64_t ns = HostNs();
         if (ns - lastPollNs_ >= 1000000) {

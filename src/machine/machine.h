@@ -144,7 +144,11 @@ public:
     uint32_t TimerDivisor() const { return divisor_; }
     // An entry into the machine: advances the clock and delivers due timer
     // interrupts.  Cheap enough for every port access.
-    void Sync();
+    void Sync() {
+        // With the virtual clock nothing is due before the next tick or frame.
+        if (clock_ == ClockMode::Virtual && now_ < nextTick_ && now_ < nextFrame_) return;
+        SyncSlow();
+    }
     // HLT: returns after the next timer interrupt (or, with the real clock,
     // also at an input event).  Display frames are presented at the timer
     // interrupts that follow their time, so they cost no wake-up of their own.
@@ -172,11 +176,13 @@ public:
     bool QuitForced() const { return quitDeadline_ != 0 && ticks_ >= quitDeadline_; }
 
     // The machine the platform layer talks to.
-    static Machine& Current();
-    static bool HasCurrent();
-    static void SetCurrent(Machine* m);
+    static Machine& Current() { return *current_; }
+    static bool HasCurrent() { return current_ != nullptr; }
+    static void SetCurrent(Machine* m) { current_ = m; }
 
 private:
+    void SyncSlow();
+    static inline Machine* current_ = nullptr;
     void DeliverTick();
     void AdvanceTo(uint64_t t);
     void Halt(uint64_t patience, uint16_t interrupts = 1);
