@@ -155,7 +155,16 @@ void Machine::SyncSlow() {
             lastPollNs_ = ns;
             host_->Poll();
         }
-        AdvanceTo(NsToClocks(ns));
+        const uint64_t hostClocks = NsToClocks(ns);
+        // Port accesses take bus time.  A loop of them (a stick read, a
+        // retrace wait, a calibration screen) may put emulated time ahead of
+        // the host's; beyond a millisecond the host waits for it, so such a
+        // loop runs at the pace of a real bus instead of burning the CPU.
+        if (now_ > hostClocks + kPitHz / 1000 && !inInterrupt_) {
+            host_->WaitUntil(startNs_ + ClocksToNs(now_));
+            host_->Poll();
+        }
+        AdvanceTo(hostClocks);
     } else {
         AdvanceTo(now_);
     }
