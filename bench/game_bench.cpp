@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -34,7 +35,7 @@ public:
         const char* keys[] = {"Up", "Left", "Down", "Right"};
         for (uint64_t t = 700, i = 0; t < kPlayTicks; t += 370, ++i) Key(t, keys[i % 4]);
         Key(kPlayTicks, "Esc");
-        Key(kPlayTicks + 600, "Esc");
+        Key(kPlayTicks + 3000, "Esc");
     }
     void ConsoleByte(uint8_t) override {}
     void Tick(uint64_t tick) override {
@@ -66,7 +67,10 @@ bool EnterScratchCopy() {
     return !ec && ::chdir(dir.c_str()) == 0;
 }
 
-void BM_LevelOfPlay(benchmark::State& state) {
+// Runs the whole program with the script.  With `initials`
+// the table in SCORES.DAT holds only zero scores, so that any score places
+// and the game ends in the initials dialog.
+void PlayScript(benchmark::State& state, bool initials) {
     if (!EnterScratchCopy()) {
         state.SkipWithError("the game's data files cannot be copied");
         return;
@@ -74,6 +78,15 @@ void BM_LevelOfPlay(benchmark::State& state) {
     double simulated = 0, wall = 0;
     for (auto _ : state) {
         ::unlink("SCORES.DAT");
+        if (initials) {
+            shell::ScoreTable zeros{};
+            uint8_t bytes[49] = {};
+            shell::EncodeScores(zeros, bytes);
+            if (FILE* f = std::fopen("SCORES.DAT", "wb")) {
+                std::fwrite(bytes, 1, sizeof bytes, f);
+                std::fclose(f);
+            }
+        }
         machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
         m.Add<machine::Pit>(m);
         host::Options options;
@@ -91,7 +104,19 @@ void BM_LevelOfPlay(benchmark::State& state) {
     }
     state.counters["times_real_time"] = simulated / wall;
     state.counters["score"] = shell::Scores.lastScore;
+    if (initials) {
+        // The game ends in the initials dialog, where the steering keys that
+        // keep coming are taken as letters (an arrow's scan code: H, K, M, P).
+        const shell::ScoreEntry& top = shell::Scores.entries[0];
+        state.counters["initials_entered"] = top.score == shell::Scores.lastScore && top.initials.size() == 3;
+    }
 }
+
+void BM_LevelOfPlay(benchmark::State& state) { PlayScript(state, false); }
 BENCHMARK(BM_LevelOfPlay)->Unit(benchmark::kMillisecond);
+
+// A game from ENTER to the initials dialog, as the player would play it.
+void BM_GameToInitials(benchmark::State& state) { PlayScript(state, true); }
+BENCHMARK(BM_GameToInitials)->Unit(benchmark::kMillisecond);
 
 }  // namespace
