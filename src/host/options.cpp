@@ -49,7 +49,7 @@ std::optional<std::string> ParseCards(std::string_view list, SoundCards& cards) 
         } else if (item.starts_with("mpu401:") && ParsePort(item.substr(7), port)) {
             cards.mpu401 = port;
         } else {
-            return "unknown sound card '" + std::string(item) + "' (adlib, cms:PORT, tandy, mpu401:PORT, none)";
+            return "--cards: unknown sound card '" + std::string(item) + "' (adlib, cms:PORT, tandy, mpu401:PORT, none)";
         }
     }
     return std::nullopt;

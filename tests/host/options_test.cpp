@@ -1,0 +1,89 @@
+// The host options and the program's command tail built from argv.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/input.h"
+#include "host/options.h"
+
+namespace {
+
+std::optional<std::string> Parse(std::vector<std::string> args, host::Options& o) {
+    args.insert(args.begin(), "zubi");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return host::ParseOptions(static_cast<int>(argv.size()), argv.data(), o);
+}
+
+TEST(HostOptions, EveryOptionTakesItsValue) {
+    host::Options o;
+    ASSERT_FALSE(Parse({"--display=terminal", "--machine=tandytl", "--cards=adlib,cms:240,mpu401:0x300",
+                        "--midi=file:m.mid", "--audio=wav:a.wav", "--clock=virtual", "--input=in.txt",
+                        "--record=rec.txt", "--snap=10:a.png", "--snap=20:b.bin", "--trace=t.txt",
+                        "--max-ticks=500", "--scale=3", "--fullscreen"},
+                       o));
+    EXPECT_EQ(o.display, host::DisplayKind::Terminal);
+    EXPECT_EQ(o.machine, machine::MachineType::TandyTl);
+    EXPECT_TRUE(o.cards.adlib);
+    EXPECT_FALSE(o.cards.tandy);
+    EXPECT_EQ(o.cards.cms, 0x240);
+    EXPECT_EQ(o.cards.mpu401, 0x300);
+    EXPECT_EQ(o.midi, host::MidiKind::File);
+    EXPECT_EQ(o.midiTarget, "m.mid");
+    EXPECT_EQ(o.audio, host::AudioKind::Wav);
+    EXPECT_EQ(o.wavPath, "a.wav");
+    EXPECT_EQ(o.clock, machine::ClockMode::Virtual);
+    ASSERT_EQ(o.snaps.size(), 2u);
+    EXPECT_EQ(o.snaps[1].tick, 20u);
+    EXPECT_EQ(o.snaps[1].path, "b.bin");
+    EXPECT_EQ(o.maxTicks, 500u);
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(HostOptions, BadValuesAreRefusedWithTheirName) {
+    for (const char* bad : {"--display=tv", "--machine=amiga", "--cards=sb16", "--cards=cms:xyz", "--midi=radio",
+                            "--audio=mp3:x", "--clock=fast", "--snap=10", "--snap=x:a.png", "--snap=5:a.jpg",
+                            "--max-ticks=-1", "--scale=0", "--scale=99", "--frobnicate"}) {
+        host::Options o;
+        const auto error = Parse({bad}, o);
+        ASSERT_TRUE(error.has_value()) << bad;
+        const std::string key = std::string(bad).substr(0, std::string(bad).find('='));
+        EXPECT_NE(error->find(key), std::string::npos) << *error;
+    }
+}
+
+TEST(HostOptions, OtherArgumentsFormTheCommandTailCutTo127Characters) {
+    host::Options o;
+    ASSERT_FALSE(Parse({"/joy", "--clock=virtual", "/CMS:240", "x"}, o));
+    EXPECT_EQ(o.commandTail, "/joy /CMS:240 x");
+    host::Options longer;
+    ASSERT_FALSE(Parse({std::string(100, 'a'), std::string(100, 'b')}, longer));
+    EXPECT_EQ(longer.commandTail.size(), 127u);
+    EXPECT_EQ(longer.commandTail, std::string(100, 'a') + " " + std::string(26, 'b'));
+}
+
+TEST(InputScripts, EventsReadBackFromTheirOwnText) {
+    std::vector<host::ScriptLine> lines;
+    ASSERT_FALSE(host::ParseScript("# a comment\n0 Enter\n5 a\n5 /\n7 joy -1000 1000 3\n9 joy none\n"
+                                   "12 Ctrl-Break\n20 F10 # trailing comment\n",
+                                   lines));
+    ASSERT_EQ(lines.size(), 7u);
+    for (const auto& l : lines) EXPECT_EQ(host::ParseEvent(host::EventText(l.event))->kind, l.event.kind);
+    EXPECT_EQ(lines[1].event.key.ch, 'a');
+    EXPECT_EQ(lines[3].event.x, -1000);
+    EXPECT_EQ(lines[3].event.buttons, 3);
+    EXPECT_EQ(lines[6].event.key.scan, 0x44);
+}
+
+TEST(InputScripts, ErrorsNameTheLine) {
+    for (const char* bad : {"x Enter\n", "5\n", "5 Banana\n", "1 joy 2000 0 0\n", "1 joy 0 0\n", "9 a\n3 b\n"}) {
+        std::vector<host::ScriptLine> lines;
+        const auto error = host::ParseScript(bad, lines);
+        ASSERT_TRUE(error.has_value()) << bad;
+        EXPECT_EQ(error->rfind("line ", 0), 0u) << *error;
+    }
+}
+
+}  // namespace
