@@ -84,6 +84,10 @@ void Machine::Out(uint16_t port, uint8_t value) {
     now_ += kIoCost;
     Sync();
     host_->PortWrite(ticks_, port, value, false);
+    WriteDevices(port, value);
+}
+
+void Machine::WriteDevices(uint16_t port, uint8_t value) {
     // Every device mapped at the port sees a write (a card may share a port
     // with another for writing).
     if (portIndex_[port] == 0) return;
@@ -95,11 +99,8 @@ void Machine::OutWord(uint16_t port, uint16_t value) {
     now_ += kIoCost;
     Sync();
     host_->PortWrite(ticks_, port, value, true);
-    const uint16_t high = static_cast<uint16_t>(port + 1);
-    for (const Mapping& m : mappings_)
-        if (port >= m.first && port <= m.last) m.device->Out(port, static_cast<uint8_t>(value));
-    for (const Mapping& m : mappings_)
-        if (high >= m.first && high <= m.last) m.device->Out(high, static_cast<uint8_t>(value >> 8));
+    WriteDevices(port, static_cast<uint8_t>(value));
+    WriteDevices(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
 }
 
 // ---- interrupts ------------------------------------------------------------------------

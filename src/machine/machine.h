@@ -200,6 +200,7 @@ private:
     // (0: nothing does), so that a port access costs one look-up.
     std::unique_ptr<uint8_t[]> portIndex_;
     void IndexPorts();
+    void WriteDevices(uint16_t port, uint8_t value);
     std::vector<std::unique_ptr<Device>> devices_;
     std::array<Handler, 256> vectors_{};
     std::array<Service, 256> services_{};

@@ -84,8 +84,10 @@ uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest) 
 }
 uint16_t DosFree(uint16_t segment) { return M().dos().Free(segment); }
 
-uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle) { return M().dos().Open(name, mode, handle); }
-uint16_t DosCreate(const char* name, uint16_t& handle) { return M().dos().Create(name, handle); }
+uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle) {
+    return M().dos().Open(std::string(name.view()), mode, handle);
+}
+uint16_t DosCreate(const Text& name, uint16_t& handle) { return M().dos().Create(std::string(name.view()), handle); }
 uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position) {
     return M().dos().Seek(handle, offset, from, position);
 }
@@ -96,8 +98,10 @@ uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t&
     return M().dos().Write(handle, buffer, count, done);
 }
 uint16_t DosClose(uint16_t handle) { return M().dos().Close(handle); }
-uint16_t DosDelete(const char* name) { return M().dos().Delete(name); }
-uint16_t DosRename(const char* from, const char* to) { return M().dos().Rename(from, to); }
+uint16_t DosDelete(const Text& name) { return M().dos().Delete(std::string(name.view())); }
+uint16_t DosRename(const Text& from, const Text& to) {
+    return M().dos().Rename(std::string(from.view()), std::string(to.view()));
+}
 uint16_t DosCommit(uint16_t handle) { return M().dos().Commit(handle); }
 
 Text DosCommandTail() { return M().dos().CommandTail(); }
@@ -126,7 +130,7 @@ void Halt(uint8_t code) {
     DosTerminate(code);
 }
 
-void RunError(uint8_t code, const char* place) {
+void RunError(uint8_t code, const Text& place) {
     ExitCode = code;
     RunExitChain();
     std::string msg = "Runtime error ";
@@ -134,7 +138,7 @@ void RunError(uint8_t code, const char* place) {
     msg += static_cast<char>('0' + code / 10 % 10);
     msg += static_cast<char>('0' + code % 10);
     msg += " at ";
-    msg += place;
+    msg += place.view();
     msg += ".\r\n";
     WriteRaw(msg);
     DosTerminate(code);
@@ -205,10 +209,7 @@ uint16_t StackFree() {
 
 // ---- waiting ---------------------------------------------------------------------------------------
 
-void Idle() {
-    M().Idle();
-    if (M().QuitForced() && !g_terminating) Halt(255);
-}
+void Idle() { IdleFor(1); }
 
 void IdleFor(int16_t interrupts) {
     M().IdleFor(static_cast<uint16_t>(std::clamp<int16_t>(interrupts, 1, 4)));

@@ -70,17 +70,18 @@ void CallHandler(Handler handler);
 uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
 uint16_t DosFree(uint16_t segment);
 
-// Files, in the current directory of the process.  Names are DOS names.
+// Files, in the current directory of the process.  Names are DOS names, in
+// the program's text type.
 enum DosOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
 enum DosSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
-uint16_t DosOpen(const char* name, DosOpenMode mode, uint16_t& handle);      // 3Dh
-uint16_t DosCreate(const char* name, uint16_t& handle);                      // 3Ch
+uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle);      // 3Dh
+uint16_t DosCreate(const Text& name, uint16_t& handle);                      // 3Ch
 uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position);  // 42h
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h
 uint16_t DosClose(uint16_t handle);                                          // 3Eh
-uint16_t DosDelete(const char* name);                                        // 41h
-uint16_t DosRename(const char* from, const char* to);                        // 56h
+uint16_t DosDelete(const Text& name);                                        // 41h
+uint16_t DosRename(const Text& from, const Text& to);                        // 56h
 // Forces the file's data to the medium (function 68h, commit file).
 uint16_t DosCommit(uint16_t handle);
 
@@ -103,7 +104,7 @@ extern uint8_t ExitCode;
 [[noreturn]] void Halt(uint8_t code);
 // The fatal stop: runs the exit chain, then writes
 // "Runtime error NNN at PLACE." CR LF and terminates with the code.
-[[noreturn]] void RunError(uint8_t code, const char* place);
+[[noreturn]] void RunError(uint8_t code, const Text& place);
 
 // ---- The program heap --------------------------------------------------------
 // A fixed arena of 27,648 bytes.  Every dynamic object of the program lives

@@ -22,7 +22,7 @@ constexpr char kDefaultInitials[] = "KESTREL_SYSTEMS";
 constexpr int32_t kBestDefault = 80000;
 // The new table is written beside the old one and replaces it only when it
 // is complete, so a failed save never costs the scores already kept.
-constexpr char kNewFileName[] = "SCORES.NEW";
+constexpr Text kNewFileName("SCORES.NEW");
 constexpr uint16_t kShortRead = 100;
 constexpr uint16_t kShortWrite = 101;
 
@@ -54,11 +54,6 @@ int32_t GetLong(const uint8_t* p) {
     uint32_t u = 0;
     for (int i = 3; i >= 0; --i) u = (u << 8) | p[i];
     return static_cast<int32_t>(u);
-}
-
-void CName(const Text& name, char* out) {
-    for (uint8_t i = 0; i < name.size(); ++i) out[i] = name[i];
-    out[name.size()] = 0;
 }
 
 // Gives up a half-written new file before the fatal stop of a failed save;
@@ -115,10 +110,8 @@ void DecodeScores(ScoreTable& table, const uint8_t* bytes) {
 
 void LoadScores(ScoreTable& table) {
     table.fileName = "SCORES.DAT";
-    char name[16];
-    CName(table.fileName, name);
     uint16_t handle = 0;
-    if (platform::DosOpen(name, platform::kOpenReadWrite, handle) != platform::kDosOk) {
+    if (platform::DosOpen(table.fileName, platform::kOpenReadWrite, handle) != platform::kDosOk) {
         SetDefaultScores(table);
     } else {
         uint8_t bytes[kScoreFileBytes];
@@ -190,22 +183,19 @@ void InsertScore(ScoreTable& table) {
 void SaveScores(ScoreTable& table) {
     uint8_t bytes[kScoreFileBytes];
     EncodeScores(table, bytes);
-    const Text newName(kNewFileName);
     uint16_t handle = 0, done = 0, error = 0;
-    CheckFile(platform::DosCreate(kNewFileName, handle), "creating", newName);
+    CheckFile(platform::DosCreate(kNewFileName, handle), "creating", kNewFileName);
     if ((error = platform::DosWrite(handle, bytes, kEntriesBytes, done)) != platform::kDosOk)
-        SaveFailed(error, "writing", newName, handle, true);
-    if (done != kEntriesBytes) SaveFailed(kShortWrite, "writing", newName, handle, true);
+        SaveFailed(error, "writing", kNewFileName, handle, true);
+    if (done != kEntriesBytes) SaveFailed(kShortWrite, "writing", kNewFileName, handle, true);
     if ((error = platform::DosWrite(handle, bytes + kEntriesBytes, 4, done)) != platform::kDosOk)
-        SaveFailed(error, "writing", newName, handle, true);
-    if (done != 4) SaveFailed(kShortWrite, "writing", newName, handle, true);
+        SaveFailed(error, "writing", kNewFileName, handle, true);
+    if (done != 4) SaveFailed(kShortWrite, "writing", kNewFileName, handle, true);
     if ((error = platform::DosCommit(handle)) != platform::kDosOk)
-        SaveFailed(error, "writing", newName, handle, true);
+        SaveFailed(error, "writing", kNewFileName, handle, true);
     if ((error = platform::DosClose(handle)) != platform::kDosOk)
-        SaveFailed(error, "closing", newName, handle, false);
-    char name[16];
-    CName(table.fileName, name);
-    if ((error = platform::DosRename(kNewFileName, name)) != platform::kDosOk)
+        SaveFailed(error, "closing", kNewFileName, handle, false);
+    if ((error = platform::DosRename(kNewFileName, table.fileName)) != platform::kDosOk)
         SaveFailed(error, "writing", table.fileName, handle, false);
 }
 

@@ -130,13 +130,8 @@ void TrackFree(MusicTrack* t) {
 }  // namespace
 
 void MusicLoad(Music& music, const Text& name) {
-    MusicFile file{0, name};
-    file.name.Cut(8);
-    file.name += ".DAT";
-    char cname[16];
-    for (uint8_t i = 0; i < file.name.size(); ++i) cname[i] = file.name[i];
-    cname[file.name.size()] = 0;
-    support::CheckFile(platform::DosOpen(cname, platform::kOpenReadWrite, file.handle), "opening", file.name);
+    MusicFile file{0, support::DataFileName(name)};
+    support::CheckFile(platform::DosOpen(file.name, platform::kOpenReadWrite, file.handle), "opening", file.name);
 
     uint8_t head[2];
     ReadBytes(file, head, 2);

@@ -6,25 +6,25 @@ void FileError(uint16_t error, const char* operation, const platform::Text& file
     platform::Text place(operation);
     place += ' ';
     place += fileName;
-    char cplace[256];
-    for (uint8_t i = 0; i < place.size(); ++i) cplace[i] = place[i];
-    cplace[place.size()] = 0;
-    platform::RunError(static_cast<uint8_t>(error), cplace);
+    platform::RunError(static_cast<uint8_t>(error), place);
+}
+
+platform::Text DataFileName(const platform::Text& name) {
+    platform::Text fileName = name;
+    fileName.Cut(8);
+    fileName += ".DAT";
+    return fileName;
 }
 
 void LoadDataFile(DataBlock& block, const platform::Text& name) {
     block.name = name;
     block.name.Cut(8);
-    platform::Text fileName = block.name;
-    fileName += ".DAT";
-    char cname[16];
-    for (uint8_t i = 0; i < fileName.size(); ++i) cname[i] = fileName[i];
-    cname[fileName.size()] = 0;
+    const platform::Text fileName = DataFileName(name);
 
     // Plain byte files open for reading and writing, as the run-time's
     // default file mode asks: a read-only file cannot be opened.
     uint16_t handle = 0;
-    CheckFile(platform::DosOpen(cname, platform::kOpenReadWrite, handle), "opening", fileName);
+    CheckFile(platform::DosOpen(fileName, platform::kOpenReadWrite, handle), "opening", fileName);
     uint32_t length = 0, start = 0;
     CheckFile(platform::DosSeek(handle, 0, platform::kSeekEnd, length), "sizing", fileName);
     CheckFile(platform::DosSeek(handle, 0, platform::kSeekStart, start), "sizing", fileName);

@@ -15,6 +15,8 @@ struct DataBlock {
     uint8_t* end = nullptr;
 };
 
+// The file of a base name: its first 8 characters followed by ".DAT".
+platform::Text DataFileName(const platform::Text& name);
 void LoadDataFile(DataBlock& block, const platform::Text& name);
 void FreeDataFile(DataBlock& block);
 uint32_t DosFreeBytes();

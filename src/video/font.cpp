@@ -52,15 +52,10 @@ uint8_t* GlyphCell(uint8_t x, int k, int row) {
 
 Font* LoadFont(const Text& name) {
     Font* font = platform::New<Font>();
-    Text fileName = name;
-    fileName.Cut(8);
-    fileName += ".DAT";
-    char cname[16];
-    for (uint8_t i = 0; i < fileName.size(); ++i) cname[i] = fileName[i];
-    cname[fileName.size()] = 0;
+    const Text fileName = support::DataFileName(name);
 
     uint16_t handle = 0, done = 0;
-    support::CheckFile(platform::DosOpen(cname, platform::kOpenReadWrite, handle), "opening", fileName);
+    support::CheckFile(platform::DosOpen(fileName, platform::kOpenReadWrite, handle), "opening", fileName);
     support::CheckFile(platform::DosRead(handle, font->glyphs, sizeof font->glyphs, done), "reading", fileName);
     if (done != sizeof font->glyphs) support::FileError(100, "reading", fileName);
     support::CheckFile(platform::DosRead(handle, font->widths, sizeof font->widths, done), "reading", fileName);
