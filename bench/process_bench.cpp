@@ -17,6 +17,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/options.h"
@@ -67,17 +68,16 @@ struct Usage {
     int exitCode = -1;
 };
 
-// Runs zubi in `dir`, on a new pseudo-terminal when `terminal`, and measures
-// it: wall time, processor time and peak resident memory of the process.
-Usage Run(const std::vector<std::string>& args, const std::string& dir, bool terminal,
-          const std::vector<std::string>& env = {}) {
+// Starts zubi in `dir`, on a new pseudo-terminal when `terminal` (its other
+// end in `master`), with its output dropped otherwise.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, bool terminal,
+            const std::vector<std::string>& env, int& master) {
     std::vector<std::string> full{kZubi};
     full.insert(full.end(), args.begin(), args.end());
-    int master = -1;
     winsize ws{};
     ws.ws_col = 160;
     ws.ws_row = 50;
-    const auto start = Clock::now();
+    master = -1;
     const pid_t pid = terminal ? ::forkpty(&master, nullptr, nullptr, &ws) : ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
@@ -96,22 +96,45 @@ Usage Run(const std::vector<std::string>& args, const std::string& dir, bool ter
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Waits for the end of a spawned zubi and fills in what it used.
+void Reap(pid_t pid, int master, Clock::time_point start, Usage& u) {
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    if (master >= 0) ::close(master);
+    u.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    u.cpuSeconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    u.peakMiB = ru.ru_maxrss / 1024.0;
+    u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs zubi in `dir`, on a new pseudo-terminal when `terminal`, and measures
+// it: wall time, processor time and peak resident memory of the process.
+Usage Run(const std::vector<std::string>& args, const std::string& dir, bool terminal,
+          const std::vector<std::string>& env = {}) {
+    const auto start = Clock::now();
+    int master = -1;
+    const pid_t pid = Spawn(args, dir, terminal, env, master);
     if (terminal) {
         // The terminal's other end: everything zubi draws is read and dropped.
         char buf[65536];
         while (::read(master, buf, sizeof buf) > 0) {
         }
     }
-    int status = 0;
-    rusage ru{};
-    ::wait4(pid, &status, 0, &ru);
-    if (master >= 0) ::close(master);
     Usage u;
-    u.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    u.cpuSeconds = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    u.peakMiB = ru.ru_maxrss / 1024.0;
-    u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Reap(pid, master, start, u);
     return u;
+}
+
+// The processor time a process has used so far, in seconds.
+double CpuSecondsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    in >> ns;
+    return ns / 1e9;
 }
 
 void Report(benchmark::State& state, const Usage& u) {
@@ -161,14 +184,25 @@ void BM_TerminalPlayCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalPlayCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Ten seconds on the title screen with no front end.  Goal: under 0.5 %.
+// Ten seconds on the title screen with no front end, from one second after
+// the start (the title is then drawn) to SIGTERM.  Goal: under 0.5 %.
 void BM_TitleWaitCpu(benchmark::State& state) {
     GameDir dir;
-    const uint64_t ticks = static_cast<uint64_t>(10 * kTicksPerSecond);
     for (auto _ : state) {
-        const Usage u = Run({"--display=none", "--clock=real", "--max-ticks=" + std::to_string(ticks)}, dir.path, false);
+        const auto start = Clock::now();
+        int master = -1;
+        const pid_t pid = Spawn({"--display=none", "--clock=real"}, dir.path, false, {}, master);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double cpu0 = CpuSecondsOf(pid);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double cpu = CpuSecondsOf(pid) - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        ::kill(pid, SIGTERM);
+        Usage u;
+        Reap(pid, master, start, u);
         Report(state, u);
-        state.counters["cpu_percent"] = 100 * u.cpuSeconds / u.wallSeconds;
+        state.counters["cpu_percent"] = 100 * cpu / wall;
         state.counters["goal"] = 0.5;
     }
 }

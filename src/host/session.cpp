@@ -26,6 +26,10 @@ void StartProgram() { platform::Run(g_entry); }
 
 void OnSignal(int sig) { g_signal = sig; }
 
+// How far emulated time may trail the host's when nothing of a run is seen
+// or heard as it happens (a signal still ends the host's sleep at once).
+constexpr uint64_t kPaceSlotNs = 50000000;
+
 // The host as the machine sees it: front end, scripts, snapshots, trace.
 class SessionHost : public machine::Host {
 public:
@@ -44,6 +48,8 @@ public:
         trace_ = nullptr;
         std::fflush(stdout);
     }
+
+    bool HasFrontEnd() const { return frontEnd_ != nullptr; }
 
     void Poll() override {
         if (g_signal != 0) {
@@ -160,6 +166,7 @@ int RunSession(const Options& o, void (*entry)()) {
     InstallSound(m, o);
     InstallGamePort(m, o);
     host.Start(std::move(script), ChooseFrontEnd(o, m));
+    if (!host.HasFrontEnd() && !SoundPlaysLive()) m.PaceInSlots(kPaceSlotNs);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;

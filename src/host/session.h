@@ -17,6 +17,9 @@ int RunSession(const Options& options, void (*entry)());
 void InstallVideo(machine::Machine& m, const Options& options);
 void InstallSound(machine::Machine& m, const Options& options);
 void InstallGamePort(machine::Machine& m, const Options& options);
+// Whether the sound installed plays as it happens (an audio device or a
+// MIDI port), so that emulated time must follow the host's closely.
+bool SoundPlaysLive();
 // Gives back what the sound installation took (audio device, synthesiser,
 // MIDI port); flushes WAV and MIDI files.  Safe to call more than once.
 void ShutdownSound();

@@ -32,6 +32,7 @@ struct Installation {
     machine::Mpu401* mpu = nullptr;
     std::unique_ptr<machine::AudioSink> audio;
     std::unique_ptr<machine::MidiSink> midi;
+    bool live = false;  // an audio device or a MIDI port plays it as it comes
 };
 std::vector<std::unique_ptr<Installation>> g_installations;
 
@@ -122,7 +123,10 @@ void InstallSound(machine::Machine& m, const Options& o) {
     if (cards.adlib) m.Add<machine::Opl2>(m, mixer);
     m.SetService(0x1A, [&m](platform::Registers& r) { TimeService(m, r); });
 
-    if (AudioWanted(o, m)) raw->audio = OpenSdlAudio();
+    if (AudioWanted(o, m)) {
+        raw->audio = OpenSdlAudio();
+        raw->live = raw->audio != nullptr;
+    }
     else if (o.audio == AudioKind::Wav) raw->audio = OpenWavFile(o.wavPath);
     mixer.SetSink(raw->audio.get());
 
@@ -132,8 +136,13 @@ void InstallSound(machine::Machine& m, const Options& o) {
     if (cards.mpu401) {
         raw->mpu = &m.Add<machine::Mpu401>(m, mixer, *cards.mpu401);
         raw->mpu->SetSink(raw->midi.get());
+        raw->live = raw->live || (o.midi == MidiKind::Alsa && raw->midi);
     }
     g_installations.push_back(std::move(in));
+}
+
+bool SoundPlaysLive() {
+    return std::any_of(g_installations.begin(), g_installations.end(), [](const auto& in) { return in->live; });
 }
 
 void ShutdownSound() {

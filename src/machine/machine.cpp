@@ -41,6 +41,7 @@ Machine::Machine(MachineType type, ClockMode clock)
     dos_ = std::make_unique<Dos>(*this);
     vectors_.fill(&Machine::BiosDummyHandler);
     startNs_ = MonotonicNs();
+    ownTime_ = clock == ClockMode::Virtual;
     nextTick_ = divisor_;
     nextFrame_ = kFrameClocks;
 }
@@ -165,7 +166,7 @@ void Machine::SyncSlow() {
             host_->WaitUntil(startNs_ + ClocksToNs(now_));
             host_->Poll();
         }
-        AdvanceTo(hostClocks);
+        AdvanceTo(paceSlot_ ? now_ : hostClocks);
     } else {
         AdvanceTo(now_);
     }
@@ -176,6 +177,12 @@ void Machine::Idle() { Halt(0); }
 void Machine::IdleUntilInput() { Halt(NsToClocks(50000000)); }
 
 void Machine::IdleFor(uint16_t interrupts) { Halt(0, interrupts); }
+
+void Machine::PaceInSlots(uint64_t slotNs) {
+    if (clock_ != ClockMode::Real) return;
+    paceSlot_ = std::max<uint64_t>(1, NsToClocks(slotNs));
+    ownTime_ = true;
+}
 
 void Machine::Halt(uint64_t patience, uint16_t interrupts) {
     if (inInterrupt_) return;
@@ -189,6 +196,15 @@ void Machine::Halt(uint64_t patience, uint16_t interrupts) {
         return;
     }
     const uint64_t hostNow = NsToClocks(HostNs());
+    if (paceSlot_) {
+        if (nextTick_ > hostNow) {
+            const uint64_t slotEnd = (nextTick_ + paceSlot_ - 1) / paceSlot_ * paceSlot_;
+            host_->WaitUntil(startNs_ + ClocksToNs(slotEnd));
+            host_->Poll();
+        }
+        AdvanceTo(nextTick_);
+        return;
+    }
     const uint64_t due = std::max(nextTick_ + static_cast<uint64_t>(divisor_) * (interrupts - 1), hostNow + patience);
     if (hostNow < due) host_->WaitUntil(startNs_ + ClocksToNs(due));
     host_->Poll();

@@ -145,8 +145,9 @@ public:
     // An entry into the machine: advances the clock and delivers due timer
     // interrupts.  Cheap enough for every port access.
     void Sync() {
-        // With the virtual clock nothing is due before the next tick or frame.
-        if (clock_ == ClockMode::Virtual && now_ < nextTick_ && now_ < nextFrame_) return;
+        // When the machine keeps its own time nothing is due before the next
+        // tick or frame.
+        if (ownTime_ && now_ < nextTick_ && now_ < nextFrame_) return;
         SyncSlow();
     }
     // HLT: returns after the next timer interrupt (or, with the real clock,
@@ -162,6 +163,13 @@ public:
     // then delivers the timer interrupts that fell due meanwhile, one after
     // the other, as a slow machine would.  The program sees the same ticks.
     void IdleUntilInput();
+    // The real clock of a run that nobody sees or hears as it happens (no
+    // front end, no audio device, no MIDI port): the machine keeps time as
+    // the virtual clock does, one timer interrupt a halt, and holds it back
+    // to the host's at the granularity of `slotNs`.  A halt that finds
+    // emulated time caught up sleeps to the end of the slot holding the next
+    // interrupt, so a paced loop wakes the host once a slot, not once a step.
+    void PaceInSlots(uint64_t slotNs);
 
     // ---- host side
     Host& host() { return *host_; }
@@ -218,6 +226,8 @@ private:
     uint64_t startNs_ = 0;
     uint64_t quitDeadline_ = 0;
     bool inInterrupt_ = false;
+    uint64_t paceSlot_ = 0;  // timer clocks; 0: emulated time follows the host's
+    bool ownTime_ = false;   // the virtual clock or a paced real one
 };
 
 // Display frames: the adapter's 70 Hz refresh in timer clocks.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/harness.h"
+#include "machine/pit.h"
 #include "support/timer.h"
 
 namespace {
@@ -122,6 +123,38 @@ TEST(Timer, ExitAfterAnOrderlyStopDoesNotStopAgain) {
     int stops = 0;
     for (const auto& w : pc.host().writes) stops += w.port == 0x43;
     EXPECT_EQ(stops, 2);  // one start, one stop: TimerExit found the timer stopped
+}
+
+// A host that counts its sleeps.
+struct SleepCounter : machine::Host {
+    void WaitUntil(uint64_t deadlineNs) override {
+        ++sleeps;
+        machine::Host::WaitUntil(deadlineNs);
+    }
+    int sleeps = 0;
+};
+
+// The real clock of a run nobody watches: one tick a halt, as the virtual
+// clock gives them, emulated time never ahead of the host's, and the host
+// woken once a 50 ms slot instead of once a tick.
+TEST(Timer, APacedRealClockGivesATickAHaltAndWakesOnceASlot) {
+    const uint64_t start = machine::MonotonicNow();
+    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Real);
+    m.Add<machine::Pit>(m);
+    SleepCounter host;
+    m.SetHost(&host);
+    m.SetTimerDivisor(support::kRunningDivisor, true);
+    m.PaceInSlots(50000000);
+    for (int i = 0; i < 240; ++i) {
+        const uint64_t before = m.Ticks();
+        m.Idle();
+        ASSERT_EQ(m.Ticks(), before + 1);
+        ASSERT_LE(machine::ClocksToNs(m.Now()), machine::MonotonicNow() - start);
+    }
+    EXPECT_GE(machine::MonotonicNow() - start, 990000000u);  // a second of ticks lasts a second
+    EXPECT_LE(host.sleeps, 21);
+    EXPECT_GE(host.sleeps, 1);
+    m.SetHost(nullptr);
 }
 
 }  // namespace
