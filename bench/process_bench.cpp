@@ -58,7 +58,7 @@ void WriteGameScript(const std::string& file, uint64_t ticks) {
     std::ofstream out(file);
     const char* keys[] = {"Up", "Left", "Down", "Right", "Left", "Up"};
     uint64_t i = 0;
-    for (uint64_t t = 100; t < ticks; t += 60, ++i) out << t << (t % 4800 < 60 ? " Enter\n" : std::string(" ") + keys[i % 6] + "\n");
+    for (uint64_t t = 100; t < ticks; t += 60, ++i) out << t << ((t - 100) % 4800 == 0 ? " Enter\n" : std::string(" ") + keys[i % 6] + "\n");
 }
 
 struct Usage {
@@ -164,25 +164,76 @@ void BM_VirtualClockSpeed(benchmark::State& state) {
 }
 BENCHMARK(BM_VirtualClockSpeed)->ArgName("adlib_wav")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Ten seconds of real-time play on the terminal with the AdLib heard (SDL's
-// audio with the dummy driver when the machine has no sound device).  Goal:
-// under 3 % of one core.
-void BM_TerminalPlayCpu(benchmark::State& state) {
+// The processor time all threads of a process have used so far, in seconds.
+double AllThreadsCpuSecondsOf(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double t = 0;
+        if (in >> t) ns += t;
+    }
+    return ns / 1e9;
+}
+
+// Real-time play in a front end with a sound card heard (SDL's audio with
+// the dummy driver when the machine has no sound device): a game starts at
+// once, and ten seconds are measured from its eighth second (the theme has
+// ended, the siren sounds).  Goal: under 3 % of one core.
+void PlayCpu(benchmark::State& state, const std::string& display, const std::string& device) {
     GameDir dir;
-    const uint64_t ticks = static_cast<uint64_t>(10 * kTicksPerSecond);
+    const uint64_t ticks = static_cast<uint64_t>(30 * kTicksPerSecond);
     WriteGameScript(dir.path + "/keys.txt", ticks);
     std::vector<std::string> env;
     if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
+    const bool terminal = display == "terminal";
     for (auto _ : state) {
-        const Usage u = Run({"--display=terminal", "--clock=real", "--audio=sdl", "--midi=none", "--input=keys.txt",
-                             "--max-ticks=" + std::to_string(ticks), "/adlib"},
-                            dir.path, true, env);
+        const auto start = Clock::now();
+        int master = -1;
+        const pid_t pid = Spawn({"--display=" + display, "--clock=real", "--audio=sdl", "--midi=none",
+                                 "--input=keys.txt", "--max-ticks=" + std::to_string(ticks), device},
+                                dir.path, terminal, env, master);
+        // The terminal's other end: everything zubi draws is read and dropped.
+        std::thread drain([master] {
+            char buf[65536];
+            while (master >= 0 && ::read(master, buf, sizeof buf) > 0) {
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        const double cpu0 = AllThreadsCpuSecondsOf(pid);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double cpu = AllThreadsCpuSecondsOf(pid) - cpu0;
+        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+        ::kill(pid, SIGTERM);
+        Usage u;
+        int status = 0;
+        rusage ru{};
+        ::wait4(pid, &status, 0, &ru);
+        drain.join();
+        if (master >= 0) ::close(master);
+        u.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        u.peakMiB = ru.ru_maxrss / 1024.0;
+        u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         Report(state, u);
-        state.counters["cpu_percent"] = 100 * u.cpuSeconds / u.wallSeconds;
+        state.counters["cpu_percent"] = 100 * cpu / wall;
         state.counters["goal"] = 3;
     }
 }
-BENCHMARK(BM_TerminalPlayCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+const bool kPlayBenchmarks = [] {
+    const char* x = std::getenv("DISPLAY");
+    const bool window = x && *x;
+    for (const char* display : {"terminal", "window"}) {
+        if (std::string(display) == "window" && !window) continue;
+        for (const char* device : {"/adlib", "/tandysoun"}) {
+            const std::string name = std::string("BM_PlayCpu/") + display + "/" + (device + 1);
+            benchmark::RegisterBenchmark(name.c_str(), [display, device](benchmark::State& s) { PlayCpu(s, display, device); })
+                ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
 
 // Ten seconds on the title screen with no front end, from one second after
 // the start (the title is then drawn) to SIGTERM.  Goal: under 0.5 %.

@@ -188,6 +188,25 @@ void SetHints() {
     // The stick works in text mode too, when no window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A software renderer draws straight into the window's shared-memory
+    // image, not through an OpenGL context of its own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// Whether the renderer's OpenGL is drawn by the processor (Mesa's llvmpipe,
+// softpipe or swrast, as on a machine without a graphics card).  Its many
+// threads then cost far more to scale one small picture than SDL's own
+// software renderer does.
+bool OpenGlInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    return SDL_strstr(text, "llvmpipe") || SDL_strstr(text, "softpipe") || SDL_strstr(text, "Software Rasterizer") ||
+           SDL_strstr(text, "swrast");
 }
 
 int Axis(int value) { return std::clamp(value * 1000 / 32767, -1000, 1000); }
@@ -372,6 +391,10 @@ private:
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("ZUBI ZUBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlInSoftware(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
         if (!renderer_ && window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             std::fprintf(stderr, "zubi: cannot open the window: %s\n", SDL_GetError());
