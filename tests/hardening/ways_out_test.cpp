@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +15,10 @@
 
 #include "harness/harness.h"
 #include "hardening/hardening.h"
+
+#ifdef ZUBI_TEST_X11
+#include <X11/Xlib.h>
+#endif
 
 namespace {
 
@@ -127,5 +133,116 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Hardening, WaysOut, ::testing::ValuesIn(AllWaysOut()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef ZUBI_TEST_X11
+
+// An X server of the test's own: Xvfb on the first free display number.
+class XServer {
+public:
+    XServer() {
+        for (int n = 90; n < 200 && !display_; ++n) {
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+                continue;
+            name_ = ":" + std::to_string(n);
+            pid_ = ::fork();
+            if (pid_ == 0) {
+                ::execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            for (int i = 0; i < 100 && !display_; ++i) {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;  // no Xvfb here, or the number was taken after all
+                }
+                ::usleep(50000);
+                display_ = XOpenDisplay(name_.c_str());
+            }
+        }
+    }
+    ~XServer() {
+        if (display_) XCloseDisplay(display_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Display* display() const { return display_; }
+    const std::string& name() const { return name_; }
+
+    // Asks the window called `title` to close, as a window manager does when
+    // its close button is pressed.  Answers false while there is none.
+    bool Close(const char* title) {
+        const Window w = Find(DefaultRootWindow(display_), title);
+        if (!w) return false;
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &e);
+        XFlush(display_);
+        return true;
+    }
+
+private:
+    Window Find(Window w, const char* title) {
+        char* name = nullptr;
+        if (XFetchName(display_, w, &name) && name) {
+            const bool match = std::string(name) == title;
+            XFree(name);
+            if (match) return w;
+        }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree(display_, w, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) found = Find(children[i], title);
+            if (children) XFree(children);
+        }
+        return found;
+    }
+
+    std::string name_;
+    pid_t pid_ = -1;
+    Display* display_ = nullptr;
+};
+
+// The window's close button during the theme is a Ctrl-Break: exit code 255
+// and every device silent.
+TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
+    XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    const char* previous = std::getenv("DISPLAY");
+    const std::string display = previous ? previous : "";
+    ::setenv("DISPLAY", x.name().c_str(), 1);
+    // The X and OpenGL libraries keep memory to the end on purpose.
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+    for (const char* device : {"", "/gm"}) {
+        harness::ScratchDir dir;
+        dir.CopyGameData();
+        dir.Write("script.txt", "60 Enter\n");
+        auto args = hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
+                                            "--input=script.txt", "--trace=trace.txt"});
+        if (*device) args.push_back(device);
+        bool closed = false;
+        const auto run = hardening::RunPlain(
+            args, dir.path(), [&](pid_t, int ms) { closed = closed || (ms >= kSignalMs && x.Close("ZUBI ZUBI")); },
+            kLimitMs);
+        EXPECT_TRUE(closed) << device << ": the window never came";
+        EXPECT_EQ(run.exitCode, 255) << device;
+        EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << device;
+    }
+    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    if (previous) ::setenv("DISPLAY", display.c_str(), 1);
+    else ::unsetenv("DISPLAY");
+}
+
+#endif
 
 }  // namespace
