@@ -207,14 +207,9 @@ void PlayCpu(benchmark::State& state, const std::string& display, const std::str
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         ::kill(pid, SIGTERM);
         Usage u;
-        int status = 0;
-        rusage ru{};
-        ::wait4(pid, &status, 0, &ru);
+        Reap(pid, -1, start, u);
         drain.join();
         if (master >= 0) ::close(master);
-        u.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        u.peakMiB = ru.ru_maxrss / 1024.0;
-        u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         Report(state, u);
         state.counters["cpu_percent"] = 100 * cpu / wall;
         state.counters["goal"] = 3;
