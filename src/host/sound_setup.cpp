@@ -126,8 +126,9 @@ void InstallSound(machine::Machine& m, const Options& o) {
     if (AudioWanted(o, m)) {
         raw->audio = OpenSdlAudio();
         raw->live = raw->audio != nullptr;
+    } else if (o.audio == AudioKind::Wav) {
+        raw->audio = OpenWavFile(o.wavPath);
     }
-    else if (o.audio == AudioKind::Wav) raw->audio = OpenWavFile(o.wavPath);
     mixer.SetSink(raw->audio.get());
 
     // A MIDI file is written even when no interface is installed: it then
