@@ -41,7 +41,6 @@ Machine::Machine(MachineType type, ClockMode clock)
     dos_ = std::make_unique<Dos>(*this);
     vectors_.fill(&Machine::BiosDummyHandler);
     startNs_ = MonotonicNs();
-    ownTime_ = clock == ClockMode::Virtual;
     nextTick_ = divisor_;
     nextFrame_ = kFrameClocks;
 }
@@ -181,7 +180,6 @@ void Machine::IdleFor(uint16_t interrupts) { Halt(0, interrupts); }
 void Machine::PaceInSlots(uint64_t slotNs) {
     if (clock_ != ClockMode::Real) return;
     paceSlot_ = std::max<uint64_t>(1, NsToClocks(slotNs));
-    ownTime_ = true;
 }
 
 void Machine::Halt(uint64_t patience, uint16_t interrupts) {

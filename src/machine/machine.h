@@ -147,7 +147,7 @@ public:
     void Sync() {
         // When the machine keeps its own time nothing is due before the next
         // tick or frame.
-        if (ownTime_ && now_ < nextTick_ && now_ < nextFrame_) return;
+        if (OwnTime() && now_ < nextTick_ && now_ < nextFrame_) return;
         SyncSlow();
     }
     // HLT: returns after the next timer interrupt (or, with the real clock,
@@ -227,7 +227,9 @@ private:
     uint64_t quitDeadline_ = 0;
     bool inInterrupt_ = false;
     uint64_t paceSlot_ = 0;  // timer clocks; 0: emulated time follows the host's
-    bool ownTime_ = false;   // the virtual clock or a paced real one
+    // The virtual clock or a paced real one: emulated time moves only by
+    // port accesses and halts.
+    bool OwnTime() const { return clock_ == ClockMode::Virtual || paceSlot_ != 0; }
 };
 
 // Display frames: the adapter's 70 Hz refresh in timer clocks.
