@@ -111,30 +111,15 @@ void Reap(pid_t pid, int master, Clock::time_point start, Usage& u) {
     u.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs zubi in `dir`, on a new pseudo-terminal when `terminal`, and measures
-// it: wall time, processor time and peak resident memory of the process.
-Usage Run(const std::vector<std::string>& args, const std::string& dir, bool terminal,
-          const std::vector<std::string>& env = {}) {
+// Runs zubi in `dir` to its end and measures it: wall time, processor time
+// and peak resident memory of the process.
+Usage Run(const std::vector<std::string>& args, const std::string& dir) {
     const auto start = Clock::now();
     int master = -1;
-    const pid_t pid = Spawn(args, dir, terminal, env, master);
-    if (terminal) {
-        // The terminal's other end: everything zubi draws is read and dropped.
-        char buf[65536];
-        while (::read(master, buf, sizeof buf) > 0) {
-        }
-    }
+    const pid_t pid = Spawn(args, dir, false, {}, master);
     Usage u;
     Reap(pid, master, start, u);
     return u;
-}
-
-// The processor time a process has used so far, in seconds.
-double CpuSecondsOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    in >> ns;
-    return ns / 1e9;
 }
 
 void Report(benchmark::State& state, const Usage& u) {
@@ -142,6 +127,46 @@ void Report(benchmark::State& state, const Usage& u) {
     state.counters["peak_MiB"] = u.peakMiB;
     if (u.exitCode != 255) state.SkipWithError(("zubi ended with exit code " + std::to_string(u.exitCode)).c_str());
 }
+
+// The processor time all threads of a process have used so far, in seconds.
+double AllThreadsCpuSecondsOf(pid_t pid) {
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double t = 0;
+        if (in >> t) ns += t;
+    }
+    return ns / 1e9;
+}
+
+// Starts zubi, lets it run for `settle` seconds, measures the processor
+// time of all its threads over the ten seconds that follow, as a share of
+// one core, and ends it with SIGTERM.  `u` gets what the whole run used.
+double SteadyCpuPercent(const std::vector<std::string>& args, const std::string& dir, bool terminal,
+                        const std::vector<std::string>& env, int settle, Usage& u) {
+    const auto start = Clock::now();
+    int master = -1;
+    const pid_t pid = Spawn(args, dir, terminal, env, master);
+    // The terminal's other end: everything zubi draws is read and dropped.
+    std::thread drain([master] {
+        char buf[65536];
+        while (master >= 0 && ::read(master, buf, sizeof buf) > 0) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
+    const double cpu0 = AllThreadsCpuSecondsOf(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double cpu = AllThreadsCpuSecondsOf(pid) - cpu0;
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    ::kill(pid, SIGTERM);
+    Reap(pid, -1, start, u);
+    drain.join();
+    if (master >= 0) ::close(master);
+    return 100 * cpu / wall;
+}
+
 
 // The virtual clock through an hour of scripted play, stopped by
 // --max-ticks.  Goal: 10,000 times real time without sound, 100 with the
@@ -156,25 +181,13 @@ void BM_VirtualClockSpeed(benchmark::State& state) {
     args.push_back(wav ? "--audio=wav:play.wav" : "--audio=none");
     if (wav) args.push_back("/adlib");
     for (auto _ : state) {
-        const Usage u = Run(args, dir.path, false);
+        const Usage u = Run(args, dir.path);
         Report(state, u);
         state.counters["times_real_time"] = ticks / kTicksPerSecond / u.wallSeconds;
         state.counters["goal"] = wav ? 100 : 10000;
     }
 }
 BENCHMARK(BM_VirtualClockSpeed)->ArgName("adlib_wav")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The processor time all threads of a process have used so far, in seconds.
-double AllThreadsCpuSecondsOf(pid_t pid) {
-    double ns = 0;
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        double t = 0;
-        if (in >> t) ns += t;
-    }
-    return ns / 1e9;
-}
 
 // Real-time play in a front end with a sound card heard (SDL's audio with
 // the dummy driver when the machine has no sound device): a game starts at
@@ -188,30 +201,12 @@ void PlayCpu(benchmark::State& state, const std::string& display, const std::str
     if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
     const bool terminal = display == "terminal";
     for (auto _ : state) {
-        const auto start = Clock::now();
-        int master = -1;
-        const pid_t pid = Spawn({"--display=" + display, "--clock=real", "--audio=sdl", "--midi=none",
-                                 "--input=keys.txt", "--max-ticks=" + std::to_string(ticks), device},
-                                dir.path, terminal, env, master);
-        // The terminal's other end: everything zubi draws is read and dropped.
-        std::thread drain([master] {
-            char buf[65536];
-            while (master >= 0 && ::read(master, buf, sizeof buf) > 0) {
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::seconds(8));
-        const double cpu0 = AllThreadsCpuSecondsOf(pid);
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double cpu = AllThreadsCpuSecondsOf(pid) - cpu0;
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        ::kill(pid, SIGTERM);
         Usage u;
-        Reap(pid, -1, start, u);
-        drain.join();
-        if (master >= 0) ::close(master);
+        const double percent = SteadyCpuPercent({"--display=" + display, "--clock=real", "--audio=sdl", "--midi=none",
+                                                 "--input=keys.txt", "--max-ticks=" + std::to_string(ticks), device},
+                                                dir.path, terminal, env, 8, u);
         Report(state, u);
-        state.counters["cpu_percent"] = 100 * cpu / wall;
+        state.counters["cpu_percent"] = percent;
         state.counters["goal"] = 3;
     }
 }
@@ -235,20 +230,10 @@ const bool kPlayBenchmarks = [] {
 void BM_TitleWaitCpu(benchmark::State& state) {
     GameDir dir;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        int master = -1;
-        const pid_t pid = Spawn({"--display=none", "--clock=real"}, dir.path, false, {}, master);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double cpu0 = CpuSecondsOf(pid);
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double cpu = CpuSecondsOf(pid) - cpu0;
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        ::kill(pid, SIGTERM);
         Usage u;
-        Reap(pid, master, start, u);
+        const double percent = SteadyCpuPercent({"--display=none", "--clock=real"}, dir.path, false, {}, 1, u);
         Report(state, u);
-        state.counters["cpu_percent"] = 100 * cpu / wall;
+        state.counters["cpu_percent"] = percent;
         state.counters["goal"] = 0.5;
     }
 }
@@ -314,7 +299,7 @@ BENCHMARK(BM_StartToTitle)->Iterations(5)->UseManualTime()->Unit(benchmark::kMil
 void BM_ProcessStart(benchmark::State& state) {
     GameDir dir;
     for (auto _ : state) {
-        const Usage u = Run({"--version"}, dir.path, false);
+        const Usage u = Run({"--version"}, dir.path);
         state.SetIterationTime(u.wallSeconds);
         state.counters["peak_MiB"] = u.peakMiB;
     }
