@@ -89,6 +89,14 @@ struct SoundState {
     }
 };
 
+// Standard input, output and error of a child go to /dev/null.
+void InputOutputToNull() {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+}
+
 void ChildStart(const std::string& dir, const std::vector<std::string>& command) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv;
@@ -197,6 +205,12 @@ std::string Sounding(const std::string& trace) {
     return state.Sounding();
 }
 
+std::string LeakChecksOff() {
+    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+    return asan;
+}
+
 std::vector<std::string> ZubiCommand(const std::vector<std::string>& args) {
     std::vector<std::string> c{ZUBI_BINARY};
     c.insert(c.end(), args.begin(), args.end());
@@ -227,10 +241,7 @@ Finished RunPlain(const std::vector<std::string>& command, const std::string& di
                   const std::function<void(pid_t, int)>& during, int limitMs) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+        InputOutputToNull();
         ChildStart(dir, command);
     }
     return Collect(pid, -1, during, limitMs);
@@ -240,13 +251,9 @@ int RunTraced(const std::vector<std::string>& command, const std::string& dir,
               const std::function<bool(size_t, const Syscall&, bool)>& stop) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+        InputOutputToNull();
         // LeakSanitizer cannot work in a traced process (a sanitizer build).
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+        LeakChecksOff();
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
         ChildStart(dir, command);

@@ -16,6 +16,10 @@ namespace hardening {
 // device is silent, otherwise what sounds ("AdLib channel 2 keyed on").
 std::string Sounding(const std::string& trace);
 
+// Adds detect_leaks=0 to ASAN_OPTIONS (for a sanitizer build) for this
+// process and the ones it starts; answers the value it had.
+std::string LeakChecksOff();
+
 // The arguments of a zubi run with the built binary first.
 std::vector<std::string> ZubiCommand(const std::vector<std::string>& args);
 

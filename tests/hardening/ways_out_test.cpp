@@ -221,8 +221,7 @@ TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
     const std::string display = previous ? previous : "";
     ::setenv("DISPLAY", x.name().c_str(), 1);
     // The X and OpenGL libraries keep memory to the end on purpose.
-    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    ::setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+    const std::string asan = hardening::LeakChecksOff();
     for (const char* device : {"", "/gm"}) {
         harness::ScratchDir dir;
         dir.CopyGameData();
