@@ -390,10 +390,11 @@ private:
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("ZUBI ZUBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (window_ && !softwareGl_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlInSoftware(renderer_)) {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
+            softwareGl_ = true;  // the next window goes to the software renderer at once
         }
         if (!renderer_ && window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
@@ -534,6 +535,7 @@ private:
     bool fullscreen_;
     bool present_ = false;
     bool failed_ = false;
+    bool softwareGl_ = false;  // OpenGL here is drawn by the processor
     bool done_ = false;
     bool sticks_ = false;
     int displayFd_ = -1;  // the connection to the X server, while the window is open
