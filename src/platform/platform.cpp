@@ -26,8 +26,10 @@ constexpr int kMaxPieces = kHeapBytes / kGrain / 2 + 1;
 FreePiece g_free[kMaxPieces];
 int g_freeCount = 0;
 
-uint16_t Rounded(uint16_t size) {
-    return static_cast<uint16_t>((static_cast<uint32_t>(size) + kGrain - 1) / kGrain * kGrain);
+// What a request of `size` bytes takes from the heap: whole grains, at
+// least one. Reckoned in 32 bits, so that no 16-bit size wraps to nothing.
+uint32_t Taken(uint16_t size) {
+    return std::max<uint32_t>((static_cast<uint32_t>(size) + kGrain - 1) / kGrain * kGrain, kGrain);
 }
 
 const char* g_stackBase = nullptr;
@@ -147,7 +149,7 @@ void RunError(uint8_t code, const Text& place) {
 // ---- heap -------------------------------------------------------------------------------------
 
 void* GetMem(uint16_t size) {
-    const uint16_t need = std::max<uint16_t>(Rounded(size), kGrain);
+    const uint32_t need = Taken(size);
     for (int i = 0; i < g_freeCount; ++i) {
         FreePiece& p = g_free[i];
         if (p.size < need) continue;
@@ -166,7 +168,8 @@ void* GetMem(uint16_t size) {
 
 void FreeMem(void* block, uint16_t size) {
     if (block == nullptr) return;
-    const uint16_t need = std::max<uint16_t>(Rounded(size), kGrain);
+    // A block that was handed out is never larger than the heap.
+    const auto need = static_cast<uint16_t>(Taken(size));
     const auto offset = static_cast<uint16_t>(static_cast<uint8_t*>(block) - g_heap);
     int i = 0;
     while (i < g_freeCount && g_free[i].offset < offset) ++i;
