@@ -1,0 +1,74 @@
+#include "host/output_file.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+bool g_failed = false;
+
+}  // namespace
+
+bool OutputFile::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    failed_ = false;
+    f_ = std::fopen(path.c_str(), "wb");
+    if (!f_) Fail(errno);
+    return f_ != nullptr;
+}
+
+void OutputFile::Fail(int error) {
+    if (failed_) return;
+    failed_ = true;
+    g_failed = true;
+    std::fprintf(stderr, "zubi: cannot write %s: %s\n", path_.c_str(), std::strerror(error));
+}
+
+void OutputFile::Write(const void* data, size_t bytes) {
+    if (!Good() || bytes == 0) return;
+    if (std::fwrite(data, 1, bytes, f_) != bytes) Fail(errno);
+}
+
+void OutputFile::Print(const char* format, ...) {
+    if (!Good()) return;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(f_, format, args);
+    va_end(args);
+    if (n < 0) Fail(errno);
+}
+
+void OutputFile::Put(unsigned char byte) {
+    if (Good() && std::fputc(byte, f_) == EOF) Fail(errno);
+}
+
+void OutputFile::Flush() {
+    if (Good() && std::fflush(f_) != 0) Fail(errno);
+}
+
+bool OutputFile::Rewind(long offset) {
+    if (!Good()) return false;
+    if (std::fseek(f_, offset, SEEK_SET) == 0) return true;
+    if (errno != ESPIPE) Fail(errno);
+    return false;
+}
+
+bool OutputFile::Close() {
+    if (!f_) return !failed_;
+    Flush();
+    if (Good() && std::ferror(f_)) Fail(EIO);
+    // A full disk may be told only now, when the last bytes go out.
+    if (std::fclose(f_) != 0) Fail(errno);
+    f_ = nullptr;
+    return !failed_;
+}
+
+bool OutputFailed() { return g_failed; }
+
+void ResetOutputFailures() { g_failed = false; }
+
+}  // namespace host
