@@ -9,6 +9,8 @@ namespace host {
 namespace {
 
 bool g_failed = false;
+bool g_hold = false;
+std::string g_held;  // the lines told while held
 
 }  // namespace
 
@@ -25,7 +27,9 @@ void OutputFile::Fail(int error) {
     if (failed_) return;
     failed_ = true;
     g_failed = true;
-    std::fprintf(stderr, "zubi: cannot write %s: %s\n", path_.c_str(), std::strerror(error));
+    const std::string line = "zubi: cannot write " + path_ + ": " + std::strerror(error) + "\n";
+    if (g_hold) g_held += line;
+    else std::fputs(line.c_str(), stderr);
 }
 
 void OutputFile::Write(const void* data, size_t bytes) {
@@ -69,6 +73,16 @@ bool OutputFile::Close() {
 
 bool OutputFailed() { return g_failed; }
 
-void ResetOutputFailures() { g_failed = false; }
+void ResetOutputFailures() {
+    g_failed = false;
+    g_held.clear();
+}
+
+void HoldOutputReports(bool hold) {
+    g_hold = hold;
+    if (hold || g_held.empty()) return;
+    std::fputs(g_held.c_str(), stderr);
+    g_held.clear();
+}
 
 }  // namespace host

@@ -49,5 +49,8 @@ private:
 bool OutputFailed();
 // Forgets the failures told so far (at the start of a run).
 void ResetOutputFailures();
+// While a front end shows the picture, a line on the terminal would be lost
+// under it: failures are then told when the hold ends.
+void HoldOutputReports(bool hold);
 
 }  // namespace host

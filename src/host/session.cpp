@@ -39,16 +39,24 @@ class SessionHost : public machine::Host {
 public:
     SessionHost(const Options& o, machine::Machine& m) : o_(o), m_(m) {}
 
+    // Opened before the front end takes the terminal, so that a file that
+    // cannot be made is told where it is seen.
+    void OpenTrace() {
+        if (!o_.tracePath.empty()) trace_.Open(o_.tracePath);
+    }
+
     void Start(std::vector<ScriptLine> script, std::unique_ptr<FrontEnd> fe) {
         script_ = std::move(script);
         frontEnd_ = std::move(fe);
-        if (!o_.tracePath.empty()) trace_.Open(o_.tracePath);
+        if (frontEnd_) HoldOutputReports(true);
+        tracing_ = true;
         lastInputNs_ = machine::ClocksToNs(m_.Now());
         Tick(0);  // events of tick 0 are there before the program starts
     }
 
     void Finish() {
         if (frontEnd_) frontEnd_->Shutdown();
+        tracing_ = false;
         trace_.Close();
         std::fflush(stdout);
     }
@@ -95,7 +103,7 @@ public:
     }
 
     void PortWrite(uint64_t tick, uint16_t port, uint16_t value, bool word) override {
-        if (!trace_.Good()) return;
+        if (!tracing_ || !trace_.Good()) return;
         if (word)
             trace_.Print("%llu OUTW %04X %04X\n", static_cast<unsigned long long>(tick), port, value);
         else
@@ -120,6 +128,7 @@ private:
     size_t next_ = 0;
     std::unique_ptr<FrontEnd> frontEnd_;
     OutputFile trace_;
+    bool tracing_ = false;  // from the start of the program on
     uint64_t lastInputNs_ = 0;  // emulated time of the last input delivered
     bool stopped_ = false;
 };
@@ -169,6 +178,7 @@ int RunSession(const Options& o, void (*entry)()) {
     InstallVideo(m, o);
     InstallSound(m, o);
     InstallGamePort(m, o);
+    host.OpenTrace();
     host.Start(std::move(script), ChooseFrontEnd(o, m));
     if (!host.HasFrontEnd() && !SoundPlaysLive()) m.PaceInSlots(kPaceSlotNs);
 
@@ -183,6 +193,7 @@ int RunSession(const Options& o, void (*entry)()) {
     host.Finish();
     ShutdownSound();
     StopRecording();
+    HoldOutputReports(false);
     m.SetHost(nullptr);
     return OutputFailed() ? kOutputFailedExit : code;
 }

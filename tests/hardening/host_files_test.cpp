@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "hardening/hardening.h"
 
 namespace {
 
@@ -170,6 +171,22 @@ TEST(HostFiles, OutputFilesThatCanBeWrittenLeaveTheGamesExitCode) {
     EXPECT_FALSE(dir.Read("m.mid").empty());
     EXPECT_NE(dir.Read("r.txt").find("30 Enter\n"), std::string::npos);
     EXPECT_NE(dir.Read("t.txt").find(" OUT "), std::string::npos);
+}
+
+TEST(HostFiles, AFailureWhileTheTerminalShowsThePictureIsToldOnceItIsGivenBack) {
+    ScratchDir dir;
+    dir.CopyGameData();
+    dir.Write("keys.txt", "200 Enter\n1500 Esc\n1800 Esc\n2100 Esc\n");
+    const auto run = hardening::RunOnTerminal(
+        hardening::ZubiCommand({"--display=terminal", "--clock=virtual", "--audio=none", "--snap=300:nodir/s.png",
+                                "--input=keys.txt"}),
+        dir.path(), nullptr, 20000);
+    EXPECT_EQ(run.exitCode, kExitOutputFailed);
+    const size_t givenBack = run.output.rfind("\x1b[?1049l");
+    ASSERT_NE(givenBack, std::string::npos);
+    EXPECT_NE(run.output.find("zubi: cannot write nodir/s.png: No such file or directory", givenBack),
+              std::string::npos)
+        << run.output.substr(givenBack);
 }
 
 // ---- output files and the game's own files ---------------------------------------------
