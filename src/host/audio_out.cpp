@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/sound_outputs.h"
 
 namespace host {
@@ -136,32 +137,32 @@ void PutLe(std::string& s, uint32_t v, int bytes) {
 
 class WavFile : public machine::AudioSink {
 public:
-    explicit WavFile(FILE* f) : f_(f) {
+    bool Open(const std::string& path) {
+        if (!out_.Open(path)) return false;
         const std::string header = WavHeader(0);
-        std::fwrite(header.data(), 1, header.size(), f_);
+        out_.Write(header.data(), header.size());
+        return true;
     }
     ~WavFile() override { Close(); }
 
     void Write(const int16_t* samples, size_t frames) override {
         // The file holds little-endian samples, as this host does.
-        std::fwrite(samples, 4, frames, f_);
+        out_.Write(samples, frames * 4);
         bytes_ += frames * 4;
     }
 
     void Close() override {
-        if (!f_) return;
         // A RIFF chunk holds at most 4 GiB; a longer recording keeps its
-        // first 4 GiB in the header's count.
+        // first 4 GiB in the header's count.  A pipe keeps the header of
+        // an empty recording, as it cannot be gone back to.
         const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(bytes_, 0xFFFFFFFFu - 36));
         const std::string header = WavHeader(data);
-        std::fseek(f_, 0, SEEK_SET);
-        std::fwrite(header.data(), 1, header.size(), f_);
-        std::fclose(f_);
-        f_ = nullptr;
+        if (out_.Rewind(0)) out_.Write(header.data(), header.size());
+        out_.Close();
     }
 
 private:
-    FILE* f_;
+    OutputFile out_;
     uint64_t bytes_ = 0;
 };
 
@@ -190,12 +191,9 @@ std::unique_ptr<machine::AudioSink> OpenSdlAudio() {
 }
 
 std::unique_ptr<machine::AudioSink> OpenWavFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "zubi: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return nullptr;
-    }
-    return std::make_unique<WavFile>(f);
+    auto wav = std::make_unique<WavFile>();
+    if (!wav->Open(path)) return nullptr;
+    return wav;
 }
 
 }  // namespace host

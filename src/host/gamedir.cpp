@@ -1,6 +1,7 @@
 #include "host/gamedir.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -33,6 +36,46 @@ bool IsDataFile(const std::string& name) {
     for (const char* f : kGameDataFiles)
         if (upper == f) return true;
     return false;
+}
+
+// The files of the game directory that the program reads.
+bool IsReadByTheGame(const std::string& name) { return IsDataFile(name) || Upper(name) == "SCORES.DAT"; }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The path with the symbolic links of its last part followed, as opening
+// it for writing would follow them (also to a file yet to be made).
+fs::path Followed(fs::path p) {
+    for (int i = 0; i < 40; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p;
+}
+
+// Whether writing `path` would write a file that the program reads.
+std::optional<std::string> GameFileAt(const std::string& path) {
+    struct stat gameDir {}, target {};
+    if (::stat(".", &gameDir) != 0) return std::nullopt;
+    // The same file under another name (a hard link, a link to a link).
+    if (::stat(path.c_str(), &target) == 0) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(".", ec)) {
+            const std::string name = e.path().filename().string();
+            struct stat st {};
+            if (IsReadByTheGame(name) && ::stat(name.c_str(), &st) == 0 && SameFile(st, target)) return name;
+        }
+    }
+    // A file of the game directory yet to be made, named in any case.
+    const fs::path p = Followed(path);
+    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    struct stat in {};
+    if (::stat(dir.c_str(), &in) == 0 && SameFile(in, gameDir) && IsReadByTheGame(p.filename().string()))
+        return Upper(p.filename().string());
+    return std::nullopt;
 }
 
 std::string Contents(const fs::path& p) {
@@ -91,6 +134,19 @@ std::string UserGameDirectory(const char* xdgDataHome, const char* home) {
     }
     if (home == nullptr || home[0] == 0) return {};
     return (fs::path(home) / ".local" / "share" / "zubi").string();
+}
+
+std::optional<std::string> OutputNamingGameFile(const Options& o) {
+    std::vector<std::pair<std::string, std::string>> outputs;  // the option as given, its file
+    if (!o.recordScript.empty()) outputs.emplace_back("--record=" + o.recordScript, o.recordScript);
+    if (!o.tracePath.empty()) outputs.emplace_back("--trace=" + o.tracePath, o.tracePath);
+    if (o.audio == AudioKind::Wav) outputs.emplace_back("--audio=wav:" + o.wavPath, o.wavPath);
+    if (o.midi == MidiKind::File) outputs.emplace_back("--midi=file:" + o.midiTarget, o.midiTarget);
+    for (const Snap& s : o.snaps)
+        outputs.emplace_back("--snap=" + std::to_string(s.tick) + ":" + s.path, s.path);
+    for (const auto& [option, path] : outputs)
+        if (auto name = GameFileAt(path)) return option + " would overwrite " + *name + ", which the game reads";
+    return std::nullopt;
 }
 
 std::optional<std::string> EnterGameDirectory(Options& options) {

@@ -30,6 +30,14 @@ inline constexpr const char* kGameDataFiles[] = {
 // or nothing.
 std::optional<std::string> EnterGameDirectory(Options& options);
 
+// Refuses output files that would overwrite what the program reads: an
+// output option (--record, --trace, --snap, --audio=wav:, --midi=file:)
+// that names one of the data files or SCORES.DAT of the game directory (the
+// current one) once its symbolic links are followed, in any letter case as
+// the program finds its files, or through another link to the same file.
+// Answers the error, or nothing.
+std::optional<std::string> OutputNamingGameFile(const Options& options);
+
 // The pieces of that choice, for tests: the installed data directory of the
 // executable at `exe` (empty when it has none), and the per-user directory
 // from the environment's values (either may be null).

@@ -1,13 +1,42 @@
 #include "host/input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+
+#include "host/output_file.h"
 
 namespace host {
 
 namespace {
 
-FILE* g_record = nullptr;
+OutputFile g_record;
+
+// How much of a bad line an error quotes.
+constexpr size_t kQuoted = 40;
+
+// Text of a script as an error quotes it: printable ASCII as it is, every
+// other byte as \xNN, cut after kQuoted bytes.
+std::string Quoted(std::string_view s) {
+    std::string q = "'";
+    for (size_t i = 0; i < s.size() && i < kQuoted; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            q += static_cast<char>(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            q += hex;
+        }
+    }
+    if (s.size() > kQuoted) q += "...";
+    return q + "'";
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -83,11 +112,11 @@ std::optional<std::string> ParseScript(std::string_view text, std::vector<Script
         const std::string_view tickText = body.substr(0, sp);
         auto [p, ec] = std::from_chars(tickText.data(), tickText.data() + tickText.size(), tick);
         if (ec != std::errc() || p != tickText.data() + tickText.size())
-            return "line " + std::to_string(lineNo) + ": bad tick '" + std::string(tickText) + "'";
+            return "line " + std::to_string(lineNo) + ": bad tick " + Quoted(tickText);
         std::string_view ev = Trim(body.substr(sp));
         if (const size_t hash = ev.find(" #"); hash != std::string_view::npos) ev = Trim(ev.substr(0, hash));
         auto e = ParseEvent(ev);
-        if (!e) return "line " + std::to_string(lineNo) + ": unknown event '" + std::string(ev) + "'";
+        if (!e) return "line " + std::to_string(lineNo) + ": unknown event " + Quoted(ev);
         if (tick < lastTick) return "line " + std::to_string(lineNo) + ": ticks must not go backwards";
         lastTick = tick;
         out.push_back({tick, *e});
@@ -106,6 +135,40 @@ std::string EventText(const InputEvent& e) {
     return {};
 }
 
+std::optional<std::string> LoadScript(const std::string& path, std::vector<ScriptLine>& out) {
+    // Opened without waiting, so that a FIFO is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot read the input script " + path + ": " + std::strerror(errno);
+    std::string text;
+    std::optional<std::string> error;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = "cannot read the input script " + path + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "the input script " + path + " is not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxScriptBytes) {
+        error = "the input script " + path + " is larger than 64 MiB";
+    } else {
+        // A file that grows while it is read is cut off at the limit too.
+        text.resize(static_cast<size_t>(st.st_size) + 1);
+        size_t got = 0;
+        while (!error) {
+            if (got == text.size()) text.resize(std::min(text.size() * 2, kMaxScriptBytes + 1));
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = "cannot read the input script " + path + ": " + std::strerror(errno);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+            if (got > kMaxScriptBytes) error = "the input script " + path + " is larger than 64 MiB";
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    if (error) return error;
+    if (auto err = ParseScript(text, out)) return path + ": " + *err;
+    return std::nullopt;
+}
+
 void Deliver(machine::Machine& m, const InputEvent& e) {
     switch (e.kind) {
         case InputEvent::Kind::Key: m.keyboard().Push(e.key); break;
@@ -119,21 +182,18 @@ void Deliver(machine::Machine& m, const InputEvent& e) {
             m.keyboard().Notify();
             break;
     }
-    if (g_record) {
-        std::fprintf(g_record, "%llu %s\n", static_cast<unsigned long long>(m.Ticks()), EventText(e).c_str());
-        std::fflush(g_record);
+    if (g_record.Good()) {
+        // Every line is handed on at once, so that a run that is killed
+        // keeps its script up to there.
+        g_record.Print("%llu %s\n", static_cast<unsigned long long>(m.Ticks()), EventText(e).c_str());
+        g_record.Flush();
     }
 }
 
-bool StartRecording(const std::string& path) {
-    g_record = std::fopen(path.c_str(), "w");
-    if (g_record) std::fputs("# zubi input script: TICK EVENT\n", g_record);
-    return g_record != nullptr;
+void StartRecording(const std::string& path) {
+    if (g_record.Open(path)) g_record.Print("# zubi input script: TICK EVENT\n");
 }
 
-void StopRecording() {
-    if (g_record) std::fclose(g_record);
-    g_record = nullptr;
-}
+void StopRecording() { g_record.Close(); }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/sound_outputs.h"
 
 namespace host {
@@ -19,16 +20,13 @@ namespace {
 
 class MidiFile : public machine::MidiSink {
 public:
-    explicit MidiFile(FILE* f) : f_(f) {}
+    bool Open(const std::string& path) { return out_.Open(path); }
     ~MidiFile() override { Close(); }
-    void Byte(uint8_t byte) override { std::fputc(byte, f_); }
-    void Close() override {
-        if (f_) std::fclose(f_);
-        f_ = nullptr;
-    }
+    void Byte(uint8_t byte) override { out_.Put(byte); }
+    void Close() override { out_.Close(); }
 
 private:
-    FILE* f_;
+    OutputFile out_;
 };
 
 // ---- ALSA sequencer -------------------------------------------------------------
@@ -233,12 +231,9 @@ std::string DefaultSoundfont() {
 }
 
 std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "zubi: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return nullptr;
-    }
-    return std::make_unique<MidiFile>(f);
+    auto midi = std::make_unique<MidiFile>();
+    if (!midi->Open(path)) return nullptr;
+    return midi;
 }
 
 std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {

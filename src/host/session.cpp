@@ -4,12 +4,12 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "host/frontend.h"
+#include "host/gamedir.h"
 #include "host/input.h"
+#include "host/output_file.h"
 #include "machine/dos.h"
 #include "machine/pit.h"
 #include "platform/runtime.h"
@@ -26,6 +26,10 @@ void StartProgram() { platform::Run(g_entry); }
 
 void OnSignal(int sig) { g_signal = sig; }
 
+// With the virtual clock and no display, a run that has had no input for
+// this long in emulated time is stopped.
+constexpr uint64_t kIdleStopNs = 600ull * 1000000000ull;
+
 // How far emulated time may trail the host's when nothing of a run is seen
 // or heard as it happens (a signal still ends the host's sleep at once).
 constexpr uint64_t kPaceSlotNs = 50000000;
@@ -35,17 +39,25 @@ class SessionHost : public machine::Host {
 public:
     SessionHost(const Options& o, machine::Machine& m) : o_(o), m_(m) {}
 
+    // Opened before the front end takes the terminal, so that a file that
+    // cannot be made is told where it is seen.
+    void OpenTrace() {
+        if (!o_.tracePath.empty()) trace_.Open(o_.tracePath);
+    }
+
     void Start(std::vector<ScriptLine> script, std::unique_ptr<FrontEnd> fe) {
         script_ = std::move(script);
         frontEnd_ = std::move(fe);
-        if (!o_.tracePath.empty()) trace_ = std::fopen(o_.tracePath.c_str(), "w");
+        if (frontEnd_) HoldOutputReports(true);
+        tracing_ = true;
+        lastInputNs_ = machine::ClocksToNs(m_.Now());
         Tick(0);  // events of tick 0 are there before the program starts
     }
 
     void Finish() {
         if (frontEnd_) frontEnd_->Shutdown();
-        if (trace_) std::fclose(trace_);
-        trace_ = nullptr;
+        tracing_ = false;
+        trace_.Close();
         std::fflush(stdout);
     }
 
@@ -70,42 +82,44 @@ public:
     }
 
     void Tick(uint64_t tick) override {
-        while (next_ < script_.size() && script_[next_].tick <= tick) Deliver(m_, script_[next_++].event);
+        const uint64_t now = machine::ClocksToNs(m_.Now());
+        for (; next_ < script_.size() && script_[next_].tick <= tick; ++next_) {
+            Deliver(m_, script_[next_].event);
+            lastInputNs_ = now;
+        }
         for (const Snap& s : o_.snaps)
             if (s.tick == tick) TakeSnap(s.path);
         if (o_.maxTicks && tick == *o_.maxTicks) m_.RequestQuit();
-        // With the virtual clock and nothing left that could press a key, a
-        // run would go on for ever: after ten minutes of emulated time
-        // without input it is stopped as Ctrl-Break would stop it.
-        if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && next_ == script_.size() && !o_.maxTicks) {
-            const uint64_t now = machine::ClocksToNs(m_.Now());
-            if (!quietSince_) quietSince_ = now;
-            if (now - *quietSince_ > 600ull * 1000000000ull && !stopped_) {
-                stopped_ = true;
-                std::fprintf(stderr, "zubi: no more input with the virtual clock; stopping\n");
-                m_.RequestQuit();
-            }
+        // With the virtual clock and nothing that could press a key but the
+        // script, a run could go on for ever: after ten minutes of emulated
+        // time since the last input delivered it is stopped as Ctrl-Break
+        // would stop it, whether the script still holds later events or not.
+        if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && !o_.maxTicks && !stopped_ &&
+            now - lastInputNs_ > kIdleStopNs) {
+            stopped_ = true;
+            std::fprintf(stderr, "zubi: no more input with the virtual clock; stopping\n");
+            m_.RequestQuit();
         }
     }
 
     void PortWrite(uint64_t tick, uint16_t port, uint16_t value, bool word) override {
-        if (!trace_) return;
+        if (!tracing_ || !trace_.Good()) return;
         if (word)
-            std::fprintf(trace_, "%llu OUTW %04X %04X\n", static_cast<unsigned long long>(tick), port, value);
+            trace_.Print("%llu OUTW %04X %04X\n", static_cast<unsigned long long>(tick), port, value);
         else
-            std::fprintf(trace_, "%llu OUT %04X %02X\n", static_cast<unsigned long long>(tick), port, value);
+            trace_.Print("%llu OUT %04X %02X\n", static_cast<unsigned long long>(tick), port, value);
     }
 
 private:
     void TakeSnap(const std::string& path) {
-        if (path.ends_with(".bin")) {
-            if (FILE* f = std::fopen(path.c_str(), "wb")) {
-                std::fwrite(m_.Memory(0xB800, 0), 1, 16000, f);
-                std::fclose(f);
-            }
-        } else {
-            SavePng(m_, path);
-        }
+        const bool bin = path.ends_with(".bin");
+        const std::string png = bin ? std::string() : PngOf(m_);
+        if (!bin && png.empty()) return;  // no picture to save
+        OutputFile out;
+        if (!out.Open(path)) return;
+        if (bin) out.Write(m_.Memory(0xB800, 0), 16000);
+        else out.Write(png.data(), png.size());
+        out.Close();
     }
 
     const Options& o_;
@@ -113,8 +127,9 @@ private:
     std::vector<ScriptLine> script_;
     size_t next_ = 0;
     std::unique_ptr<FrontEnd> frontEnd_;
-    FILE* trace_ = nullptr;
-    std::optional<uint64_t> quietSince_;
+    OutputFile trace_;
+    bool tracing_ = false;  // from the start of the program on
+    uint64_t lastInputNs_ = 0;  // emulated time of the last input delivered
     bool stopped_ = false;
 };
 
@@ -138,24 +153,22 @@ std::unique_ptr<FrontEnd> ChooseFrontEnd(const Options& o, machine::Machine& m) 
 }  // namespace
 
 int RunSession(const Options& o, void (*entry)()) {
+    // Files that cannot serve are refused before anything is written; the
+    // host options' exit code says so.
+    constexpr int kBadOption = 64;
+    ResetOutputFailures();
+    if (auto err = OutputNamingGameFile(o)) {
+        std::fprintf(stderr, "zubi: %s\n", err->c_str());
+        return kBadOption;
+    }
     std::vector<ScriptLine> script;
     if (!o.inputScript.empty()) {
-        std::ifstream in(o.inputScript, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "zubi: cannot read the input script %s\n", o.inputScript.c_str());
-            return 1;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
-        if (auto err = ParseScript(ss.str(), script)) {
-            std::fprintf(stderr, "zubi: %s: %s\n", o.inputScript.c_str(), err->c_str());
-            return 1;
+        if (auto err = LoadScript(o.inputScript, script)) {
+            std::fprintf(stderr, "zubi: %s\n", err->c_str());
+            return kBadOption;
         }
     }
-    if (!o.recordScript.empty() && !StartRecording(o.recordScript)) {
-        std::fprintf(stderr, "zubi: cannot write %s\n", o.recordScript.c_str());
-        return 1;
-    }
+    if (!o.recordScript.empty()) StartRecording(o.recordScript);
 
     machine::Machine m(o.machine, o.clock);
     m.Add<machine::Pit>(m);
@@ -165,6 +178,7 @@ int RunSession(const Options& o, void (*entry)()) {
     InstallVideo(m, o);
     InstallSound(m, o);
     InstallGamePort(m, o);
+    host.OpenTrace();
     host.Start(std::move(script), ChooseFrontEnd(o, m));
     if (!host.HasFrontEnd() && !SoundPlaysLive()) m.PaceInSlots(kPaceSlotNs);
 
@@ -179,8 +193,9 @@ int RunSession(const Options& o, void (*entry)()) {
     host.Finish();
     ShutdownSound();
     StopRecording();
+    HoldOutputReports(false);
     m.SetHost(nullptr);
-    return code;
+    return OutputFailed() ? kOutputFailedExit : code;
 }
 
 }  // namespace host

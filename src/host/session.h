@@ -24,6 +24,9 @@ bool SoundPlaysLive();
 // MIDI port); flushes WAV and MIDI files.  Safe to call more than once.
 void ShutdownSound();
 
+// The picture as displayed, as the bytes of a PNG file (empty when there
+// is no picture).
+std::string PngOf(machine::Machine& m);
 // Saves the picture as displayed to a PNG file.
 bool SavePng(machine::Machine& m, const std::string& path);
 

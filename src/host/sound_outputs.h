@@ -16,12 +16,14 @@ namespace host {
 // audio callback empties.  nullptr (with a message) when no device opens.
 std::unique_ptr<machine::AudioSink> OpenSdlAudio();
 // A 16-bit stereo WAV file at the mixer's rate; the header is completed at
-// Close.  nullptr (with a message) when the file cannot be created.
+// Close.  nullptr (with a message) when the file cannot be created; a
+// failure to write it is told as for every output file (output_file.h).
 std::unique_ptr<machine::AudioSink> OpenWavFile(const std::string& path);
 // The 44 bytes of a WAV header for `dataBytes` bytes of 16-bit stereo.
 std::string WavHeader(uint32_t dataBytes);
 
-// Exactly the bytes the program sent, to a file.
+// Exactly the bytes the program sent, to a file; nullptr (with a message)
+// when it cannot be created.
 std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path);
 // An ALSA sequencer port connected to CLIENT:PORT (numbers or names).
 std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);

@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "host/session.h"
@@ -25,11 +27,11 @@ void InstallVideo(machine::Machine& m, const Options&) {
 
 // A picture of fewer than 300 lines (the 200-line modes) is saved with every
 // line twice, so that it keeps the shape the monitor gives it.
-bool SavePng(machine::Machine& m, const std::string& path) {
-    if (m.display == nullptr) return false;
+std::string PngOf(machine::Machine& m) {
+    if (m.display == nullptr) return {};
     machine::Picture picture;
     m.display->Render(picture);
-    if (picture.width <= 0 || picture.height <= 0) return false;
+    if (picture.width <= 0 || picture.height <= 0) return {};
 
     const int repeat = picture.height < 300 ? 2 : 1;
     const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
@@ -49,9 +51,26 @@ bool SavePng(machine::Machine& m, const std::string& path) {
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height * repeat);
     image.format = PNG_FORMAT_RGB;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    png_alloc_size_t size = 0;
+    std::string png;
+    if (png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) {
+        png.resize(size);
+        if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) png.clear();
+        png.resize(std::min<size_t>(png.size(), size));
+    }
     png_image_free(&image);
-    return ok;
+    return png;
+}
+
+bool SavePng(machine::Machine& m, const std::string& path) {
+    const std::string png = PngOf(m);
+    if (png.empty()) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (std::fclose(f) == 0 && written) return true;
+    std::remove(path.c_str());
+    return false;
 }
 
 }  // namespace host
