@@ -76,6 +76,10 @@ enum DosOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 }
 enum DosSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle);      // 3Dh
 uint16_t DosCreate(const Text& name, uint16_t& handle);                      // 3Ch
+// Creates a file that did not exist, of a name DOS makes up, in the
+// directory `path` (empty for the current one, else ending in a backslash);
+// the name is appended to `path`.
+uint16_t DosCreateUnique(Text& path, uint16_t& handle);                      // 5Ah
 uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position);  // 42h
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h
