@@ -71,7 +71,10 @@ uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
 uint16_t DosFree(uint16_t segment);
 
 // Files, in the current directory of the process.  Names are DOS names, in
-// the program's text type.
+// the program's text type.  Only regular files are files: a directory, FIFO
+// or device under a name is refused with access denied (5), and no call
+// waits for anything.  A write that finds the disk full ends short without
+// an error, as DOS reports it.
 enum DosOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
 enum DosSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle);      // 3Dh
