@@ -35,6 +35,34 @@ uint16_t ErrnoToDos(int e) {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// Only regular files are files to DOS.  A directory, a FIFO, a device or a
+// socket under a DOS name is refused as DOS refuses a directory entry that
+// is not a file: access denied (5).  Nothing of it is read or written, so
+// nothing can block or go on for ever.
+bool IsFile(const struct stat& st) { return S_ISREG(st.st_mode); }
+
+// Opens a host file without waiting: O_NONBLOCK keeps the open of a FIFO or
+// a device from blocking (regular files ignore it), and the answer is
+// checked on the descriptor itself, so nothing can be swapped in between.
+// Answers the descriptor or a DOS error as -code.
+int OpenFile(const std::string& path, int flags, bool wantsWrite) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return -ErrnoToDos(errno);
+    struct stat st {};
+    uint16_t error = 0;
+    if (::fstat(fd, &st) != 0) error = ErrnoToDos(errno);
+    else if (!IsFile(st) || (wantsWrite && IsReadOnly(st))) error = 5;
+    if (error != 0) {
+        ::close(fd);
+        return -error;
+    }
+    return fd;
+}
+
+// Writes that find no room end short without an error, as DOS reports a
+// full disk: the caller sees fewer bytes written than it asked for.
+bool IsFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
+
 }  // namespace
 
 Dos::Dos(Machine& m) : m_(m) {
@@ -79,7 +107,12 @@ uint8_t Dos::ReadChar() {
         return scan;
     }
     m_.Sync();
-    while (m_.keyboard().Empty()) m_.IdleUntilInput();
+    // Only a key ends the wait, or the stop that the host forces (the
+    // caller ends the program then).
+    while (m_.keyboard().Empty()) {
+        if (m_.QuitForced()) return 0;
+        m_.IdleUntilInput();
+    }
     const KeyCode k = m_.keyboard().Pop();
     if (k.ch == 0 || k.ch == 0xE0) {
         // An extended key: 0 now, its scan code at the next read.  The empty
@@ -139,16 +172,11 @@ uint16_t Dos::Open(const std::string& name, uint8_t mode, uint16_t& handle) {
     if ((mode & 3) > 2) return 12;
     std::string path;
     if (uint16_t err = Resolve(name, path, true)) return err;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
-    if (S_ISDIR(st.st_mode)) return 5;
-    const bool wantsWrite = (mode & 3) != 0;
-    if (wantsWrite && IsReadOnly(st)) return 5;
     const int slot = FreeHandle();
     if (slot < 0) return 4;
     const int flags = (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return ErrnoToDos(errno);
+    const int fd = OpenFile(path, flags, (mode & 3) != 0);
+    if (fd < 0) return static_cast<uint16_t>(-fd);
     fds_[slot] = fd;
     handle = static_cast<uint16_t>(slot);
     return 0;
@@ -158,15 +186,51 @@ uint16_t Dos::Create(const std::string& name, uint16_t& handle) {
     m_.Sync();
     std::string path;
     if (uint16_t err = Resolve(name, path, false)) return err;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return 5;
     const int slot = FreeHandle();
     if (slot < 0) return 4;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return ErrnoToDos(errno);
+    // Emptied only once it is known to be a writable file.
+    const int fd = OpenFile(path, O_RDWR | O_CREAT, true);
+    if (fd < 0) return static_cast<uint16_t>(-fd);
+    if (::ftruncate(fd, 0) != 0) {
+        const uint16_t error = ErrnoToDos(errno);
+        ::close(fd);
+        return error;
+    }
     fds_[slot] = fd;
     handle = static_cast<uint16_t>(slot);
     return 0;
+}
+
+uint16_t Dos::CreateUnique(std::string& path, uint16_t& handle) {
+    m_.Sync();
+    const int slot = FreeHandle();
+    if (slot < 0) return 4;
+    // Eight hexadecimal digits that differ from run to run and from process
+    // to process; a name that is taken is passed over.  O_EXCL never opens
+    // what is already there and never follows a link of that name.
+    static uint64_t state = 0;
+    if (state == 0) state = MonotonicNow() ^ (static_cast<uint64_t>(::getpid()) << 32);
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        state += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        char name[9];
+        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(z));
+        std::string hostPath;
+        if (uint16_t err = Resolve(path + name, hostPath, false)) return err;
+        const int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return ErrnoToDos(errno);
+        }
+        fds_[slot] = fd;
+        handle = static_cast<uint16_t>(slot);
+        path += name;
+        return 0;
+    }
+    return 5;
 }
 
 static bool ValidHandle(const int* fds, uint16_t h) { return h < Dos::kHandles && fds[h] >= 0; }
@@ -214,6 +278,7 @@ uint16_t Dos::Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
         const ssize_t r = ::write(fds_[handle], p + done, count - done);
         if (r < 0) {
             if (errno == EINTR) continue;
+            if (IsFull(errno)) break;
             return ErrnoToDos(errno);
         }
         done = static_cast<uint16_t>(done + r);
@@ -241,7 +306,7 @@ uint16_t Dos::Delete(const std::string& name) {
     if (uint16_t err = Resolve(name, path, true)) return err;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
-    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return 5;
+    if (!IsFile(st) || IsReadOnly(st)) return 5;
     return ::unlink(path.c_str()) == 0 ? 0 : ErrnoToDos(errno);
 }
 
@@ -252,9 +317,12 @@ uint16_t Dos::Rename(const std::string& from, const std::string& to) {
     if (uint16_t err = Resolve(to, dst, false)) return err;
     // Renaming onto an existing file replaces it in one step (DOS itself
     // would refuse), so a file can be replaced without a moment in which
-    // neither the old nor the new one exists.  A read-only target is kept.
+    // neither the old nor the new one exists.  A read-only target is kept,
+    // and so is one that is not a file.
     struct stat st {};
-    if (::stat(dst.c_str(), &st) == 0 && dst != src && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return 5;
+    if (::stat(src.c_str(), &st) != 0) return ErrnoToDos(errno);
+    if (!IsFile(st)) return 5;
+    if (::stat(dst.c_str(), &st) == 0 && dst != src && (!IsFile(st) || IsReadOnly(st))) return 5;
     return ::rename(src.c_str(), dst.c_str()) == 0 ? 0 : ErrnoToDos(errno);
 }
 

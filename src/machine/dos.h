@@ -29,6 +29,9 @@ public:
     static constexpr int kHandles = 20;  // handles 0 to 4 are the standard devices
     uint16_t Open(const std::string& name, uint8_t mode, uint16_t& handle);
     uint16_t Create(const std::string& name, uint16_t& handle);
+    // 5Ah: creates a new file of a name of its own in the directory `path`
+    // (empty, or ending in a backslash) and appends that name to `path`.
+    uint16_t CreateUnique(std::string& path, uint16_t& handle);
     uint16_t Seek(uint16_t handle, int32_t offset, uint8_t from, uint32_t& position);
     uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);
     uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);

@@ -13,7 +13,17 @@ namespace platform {
 
 namespace {
 
-machine::Machine& M() { return machine::Machine::Current(); }
+bool g_terminating = false;
+
+// Every entry into this layer goes through here.  When the host has asked
+// the program to stop and it has not ended a second later, wherever it
+// waits (a key read, a loop on the clock or on a port, a file), it is
+// stopped here as Ctrl-Break stops it.
+machine::Machine& M() {
+    machine::Machine& m = machine::Machine::Current();
+    if (m.QuitForced() && !g_terminating) Halt(255);
+    return m;
+}
 
 // ---- the heap: first fit over a free list kept in address order, in units
 // of 8 bytes as the run-time hands them out.
@@ -33,7 +43,6 @@ uint32_t Taken(uint16_t size) {
 }
 
 const char* g_stackBase = nullptr;
-bool g_terminating = false;
 
 void WriteRaw(std::string_view s) {
     for (char c : s) M().dos().WriteChar(static_cast<uint8_t>(c));
@@ -67,7 +76,11 @@ bool DosInputStatus() {
     return M().dos().InputStatus();
 }
 
-uint8_t DosReadChar() { return M().dos().ReadChar(); }
+uint8_t DosReadChar() {
+    const uint8_t ch = M().dos().ReadChar();
+    M();  // a read that a forced stop ended does not return
+    return ch;
+}
 
 Handler DosGetVector(uint8_t vector) {
     M().Sync();
@@ -90,6 +103,12 @@ uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle) {
     return M().dos().Open(std::string(name.view()), mode, handle);
 }
 uint16_t DosCreate(const Text& name, uint16_t& handle) { return M().dos().Create(std::string(name.view()), handle); }
+uint16_t DosCreateUnique(Text& path, uint16_t& handle) {
+    std::string full(path.view());
+    const uint16_t error = M().dos().CreateUnique(full, handle);
+    if (error == kDosOk) path = Text(std::string_view(full));
+    return error;
+}
 uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position) {
     return M().dos().Seek(handle, offset, from, position);
 }
@@ -216,7 +235,7 @@ void Idle() { IdleFor(1); }
 
 void IdleFor(int16_t interrupts) {
     M().IdleFor(static_cast<uint16_t>(std::clamp<int16_t>(interrupts, 1, 4)));
-    if (M().QuitForced() && !g_terminating) Halt(255);
+    M();  // the forced stop, when it fell due in this wait
 }
 
 // ---- start of the program ------------------------------------------------------------------------

@@ -71,11 +71,18 @@ uint16_t DosAllocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
 uint16_t DosFree(uint16_t segment);
 
 // Files, in the current directory of the process.  Names are DOS names, in
-// the program's text type.
+// the program's text type.  Only regular files are files: a directory, FIFO
+// or device under a name is refused with access denied (5), and no call
+// waits for anything.  A write that finds the disk full ends short without
+// an error, as DOS reports it.
 enum DosOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
 enum DosSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle);      // 3Dh
 uint16_t DosCreate(const Text& name, uint16_t& handle);                      // 3Ch
+// Creates a file that did not exist, of a name DOS makes up, in the
+// directory `path` (empty for the current one, else ending in a backslash);
+// the name is appended to `path`.
+uint16_t DosCreateUnique(Text& path, uint16_t& handle);                      // 5Ah
 uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position);  // 42h
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h

@@ -20,9 +20,6 @@ namespace {
 
 constexpr char kDefaultInitials[] = "KESTREL_SYSTEMS";
 constexpr int32_t kBestDefault = 80000;
-// The new table is written beside the old one and replaces it only when it
-// is complete, so a failed save never costs the scores already kept.
-constexpr Text kNewFileName("SCORES.NEW");
 constexpr uint16_t kShortRead = 100;
 constexpr uint16_t kShortWrite = 101;
 
@@ -56,13 +53,35 @@ int32_t GetLong(const uint8_t* p) {
     return static_cast<int32_t>(u);
 }
 
-// Gives up a half-written new file before the fatal stop of a failed save;
-// the old table stays as it was.
-[[noreturn]] void SaveFailed(uint16_t error, const char* operation, const Text& name, uint16_t handle,
-                             bool open) {
-    if (open) platform::DosClose(handle);
-    platform::DosDelete(kNewFileName);
-    FileError(error, operation, name);
+// The new table is written to a file of its own beside the old one and
+// replaces it in one step when it is complete, so a failed save never costs
+// the scores already kept, and two games saving at once never meet in one
+// file.  While it exists an exit procedure gives it up, so that no fatal
+// stop on the way leaves it behind.
+struct NewTable {
+    Text name;
+    uint16_t handle = 0;
+    bool open = false;
+    platform::ExitProcedure keptExit = nullptr;
+};
+NewTable Pending;
+
+void DropNewTable() {
+    if (Pending.open) platform::DosClose(Pending.handle);
+    Pending.open = false;
+    platform::DosDelete(Pending.name);
+    platform::ExitProc = Pending.keptExit;
+}
+
+// Writes the 49 bytes and closes the file; every failure stops the program
+// and names the table's file, the only one the player knows of.
+void WriteTable(uint16_t handle, const uint8_t* bytes, const Text& fileName) {
+    uint16_t done = 0;
+    CheckFile(platform::DosWrite(handle, bytes, kEntriesBytes, done), "writing", fileName);
+    if (done != kEntriesBytes) FileError(kShortWrite, "writing", fileName);
+    CheckFile(platform::DosWrite(handle, bytes + kEntriesBytes, 4, done), "writing", fileName);
+    if (done != 4) FileError(kShortWrite, "writing", fileName);
+    CheckFile(platform::DosCommit(handle), "writing", fileName);
 }
 
 }  // namespace
@@ -183,20 +202,25 @@ void InsertScore(ScoreTable& table) {
 void SaveScores(ScoreTable& table) {
     uint8_t bytes[kScoreFileBytes];
     EncodeScores(table, bytes);
-    uint16_t handle = 0, done = 0, error = 0;
-    CheckFile(platform::DosCreate(kNewFileName, handle), "creating", kNewFileName);
-    if ((error = platform::DosWrite(handle, bytes, kEntriesBytes, done)) != platform::kDosOk)
-        SaveFailed(error, "writing", kNewFileName, handle, true);
-    if (done != kEntriesBytes) SaveFailed(kShortWrite, "writing", kNewFileName, handle, true);
-    if ((error = platform::DosWrite(handle, bytes + kEntriesBytes, 4, done)) != platform::kDosOk)
-        SaveFailed(error, "writing", kNewFileName, handle, true);
-    if (done != 4) SaveFailed(kShortWrite, "writing", kNewFileName, handle, true);
-    if ((error = platform::DosCommit(handle)) != platform::kDosOk)
-        SaveFailed(error, "writing", kNewFileName, handle, true);
-    if ((error = platform::DosClose(handle)) != platform::kDosOk)
-        SaveFailed(error, "closing", kNewFileName, handle, false);
-    if ((error = platform::DosRename(kNewFileName, table.fileName)) != platform::kDosOk)
-        SaveFailed(error, "writing", table.fileName, handle, false);
+    uint16_t handle = 0;
+    Pending.name = Text();
+    if (platform::DosCreateUnique(Pending.name, handle) != platform::kDosOk) {
+        // The directory takes no new file (it is read-only, or full): the
+        // table's own file is rewritten in place.
+        CheckFile(platform::DosCreate(table.fileName, handle), "creating", table.fileName);
+        WriteTable(handle, bytes, table.fileName);
+        CheckFile(platform::DosClose(handle), "closing", table.fileName);
+        return;
+    }
+    Pending.handle = handle;
+    Pending.open = true;
+    Pending.keptExit = platform::ExitProc;
+    platform::ExitProc = &DropNewTable;
+    WriteTable(handle, bytes, table.fileName);
+    Pending.open = false;
+    CheckFile(platform::DosClose(handle), "closing", table.fileName);
+    CheckFile(platform::DosRename(Pending.name, table.fileName), "writing", table.fileName);
+    platform::ExitProc = Pending.keptExit;
 }
 
 }  // namespace shell

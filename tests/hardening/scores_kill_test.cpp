@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "harness/harness.h"
@@ -45,9 +46,15 @@ TEST(ScoresKill, TheTableIsTheOldOrTheNewOneAtEveryKill) {
     dir.Write("script.txt", "1 Esc\n40 Esc\n400 Esc\n");
     const auto command = hardening::ZubiCommand({"--display=none", "--clock=virtual", "--audio=none", "--midi=none",
                                                  "--input=script.txt"});
+    // A kill during the save may leave the new table's own file behind:
+    // each run starts from the directory as it was.
+    dir.Write("SCORES.DAT", old);
+    std::set<std::string> kept;
+    for (const auto& e : fs::directory_iterator(dir.path())) kept.insert(e.path().filename().string());
     auto reset = [&] {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            if (!kept.contains(e.path().filename().string())) fs::remove(e.path());
         dir.Write("SCORES.DAT", old);
-        fs::remove(dir.path() + "/SCORES.NEW");
     };
 
     // The whole run once: where its save begins, how long it goes on, and

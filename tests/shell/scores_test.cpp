@@ -1,7 +1,12 @@
 // The high-score table: its file, its defaults and where a score places.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 #include "harness/harness.h"
 #include "shell/scores.h"
@@ -33,6 +38,12 @@ std::string Entry(int32_t score, std::string_view initials, uint8_t length, uint
 
 std::string Long(int32_t v) { return Entry(v, "", 0, 0).substr(0, 4); }
 
+std::set<std::string> Files(const harness::ScratchDir& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    return names;
+}
+
 TEST(ScoreFile, WithoutAFileTheDefaultsAreTakenAndWrittenAtTheEnd) {
     harness::ScratchDir dir;
     harness::Pc pc;
@@ -50,7 +61,7 @@ TEST(ScoreFile, WithoutAFileTheDefaultsAreTakenAndWrittenAtTheEnd) {
     }
     EXPECT_EQ(table.lastScore, 0);
     EXPECT_EQ(dir.Read("SCORES.DAT"), DefaultFile());
-    EXPECT_FALSE(dir.Exists("SCORES.NEW"));
+    EXPECT_EQ(Files(dir), std::set<std::string>{"SCORES.DAT"});
     EXPECT_EQ(pc.m().dos().OpenFiles(), 0);
 }
 
@@ -126,7 +137,7 @@ TEST(ScoreFile, AReadOnlyFileGivesTheDefaultsAndStopsTheSaveWithError5) {
         shell::SaveScores(table);
     }), 5);
     EXPECT_EQ(dir.Read("SCORES.DAT"), kept);
-    EXPECT_FALSE(dir.Exists("SCORES.NEW"));
+    EXPECT_EQ(Files(dir), std::set<std::string>{"SCORES.DAT"});
     EXPECT_EQ(pc.m().dos().OpenFiles(), 0);
 }
 
@@ -135,22 +146,33 @@ TEST(ScoreFile, ASaveThatFailsHalfWayLeavesTheOldTableWhole) {
     const std::string kept = Entry(777, "OLD", 3, 0) + Entry(0, "", 0, 0) + Entry(0, "", 0, 0) +
                              Entry(0, "", 0, 0) + Entry(0, "", 0, 0) + Long(9);
     dir.Write("SCORES.DAT", kept);
-    // The new file lands on a full disk: its first write fails.
-    ASSERT_EQ(::symlink("/dev/full", "SCORES.NEW"), 0);
+    // The disk fills up half way: the first 45 bytes of the new table find
+    // room, the last 4 do not (a file size limit stands in for the disk).
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 45) GTEST_SKIP() << "file size limit too low";
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 45;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     harness::Pc pc;
     ScoreTable table;
-    EXPECT_EQ(pc.Run([&] {
+    const int code = pc.Run([&] {
         shell::LoadScores(table);
         table.entries[0].score = 999999;
         shell::SaveScores(table);
-    }), 5);
-    EXPECT_EQ(pc.host().console, "Runtime error 005 at writing SCORES.NEW.\r\n");
+    });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    // A full disk is a write that ends short, as DOS reports it.
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(pc.host().console, "Runtime error 101 at writing SCORES.DAT.\r\n");
     EXPECT_EQ(dir.Read("SCORES.DAT"), kept);
-    EXPECT_FALSE(dir.Exists("SCORES.NEW"));
+    EXPECT_EQ(Files(dir), std::set<std::string>{"SCORES.DAT"});
     EXPECT_EQ(pc.m().dos().OpenFiles(), 0);
 }
 
-TEST(ScoreFile, ASaveReplacesAnOlderFileAndALeftOverNewFile) {
+TEST(ScoreFile, ASaveReplacesAnOlderFileAndLeavesAnotherFileAlone) {
     harness::ScratchDir dir;
     dir.Write("SCORES.DAT", std::string(60, 'o'));
     dir.Write("SCORES.NEW", "half a table from a run that was cut off");
@@ -160,7 +182,8 @@ TEST(ScoreFile, ASaveReplacesAnOlderFileAndALeftOverNewFile) {
     table.fileName = "SCORES.DAT";
     EXPECT_EQ(pc.Run([&] { shell::SaveScores(table); }), 0);
     EXPECT_EQ(dir.Read("SCORES.DAT"), DefaultFile());
-    EXPECT_FALSE(dir.Exists("SCORES.NEW"));
+    EXPECT_EQ(dir.Read("SCORES.NEW"), "half a table from a run that was cut off");
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"SCORES.DAT", "SCORES.NEW"}));
 }
 
 // ---- where a score places --------------------------------------------------------
