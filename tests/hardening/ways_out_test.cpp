@@ -189,6 +189,16 @@ public:
         return true;
     }
 
+    // Destroys the window called `title` from this connection, as
+    // `xdotool windowclose` does.  Answers false while there is none.
+    bool Destroy(const char* title) {
+        const Window w = Find(DefaultRootWindow(display_), title);
+        if (!w) return false;
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+        return true;
+    }
+
 private:
     Window Find(Window w, const char* title) {
         char* name = nullptr;
@@ -212,11 +222,10 @@ private:
     Display* display_ = nullptr;
 };
 
-// The window's close button during the theme is a Ctrl-Break: exit code 255
-// and every device silent.
-TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
-    XServer x;
-    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+// Runs the theme in a window on `x` and does `end` to the window called
+// "ZUBI ZUBI" once it is there: the program stops as on Ctrl-Break, exit
+// code 255 and every device silent.
+void EndTheWindowDuringTheTheme(XServer& x, bool (XServer::*end)(const char*)) {
     const char* previous = std::getenv("DISPLAY");
     const std::string display = previous ? previous : "";
     ::setenv("DISPLAY", x.name().c_str(), 1);
@@ -229,17 +238,32 @@ TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
         auto args = hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
                                             "--input=script.txt", "--trace=trace.txt"});
         if (*device) args.push_back(device);
-        bool closed = false;
+        bool ended = false;
         const auto run = hardening::RunPlain(
-            args, dir.path(), [&](pid_t, int ms) { closed = closed || (ms >= kSignalMs && x.Close("ZUBI ZUBI")); },
+            args, dir.path(), [&](pid_t, int ms) { ended = ended || (ms >= kSignalMs && (x.*end)("ZUBI ZUBI")); },
             kLimitMs);
-        EXPECT_TRUE(closed) << device << ": the window never came";
+        EXPECT_TRUE(ended) << device << ": the window never came";
         EXPECT_EQ(run.exitCode, 255) << device;
         EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << device;
     }
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     if (previous) ::setenv("DISPLAY", display.c_str(), 1);
     else ::unsetenv("DISPLAY");
+}
+
+// The window's close button during the theme is a Ctrl-Break.
+TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
+    XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    EndTheWindowDuringTheTheme(x, &XServer::Close);
+}
+
+// So is the window destroyed by another program: the X errors that follow
+// are the window's close, not the end of the process.
+TEST(WindowWayOut, DestroyingTheWindowDuringTheTheme) {
+    XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    EndTheWindowDuringTheTheme(x, &XServer::Destroy);
 }
 
 #endif
