@@ -270,8 +270,20 @@ size_t SequenceStart(const std::string& held) {
     return std::string::npos;
 }
 
-bool HasIntermediate(std::string_view sequence) {
-    return std::any_of(sequence.begin(), sequence.end(), [](char ch) {
+// The final bytes of the sequences libtermkey mistakes whatever comes before:
+// the mouse (it takes the next three bytes with it, which may be the start
+// of the next sequence) and CSI u (it reads its tables at the first number,
+// which may be missing).
+constexpr std::string_view kUnsafeFinals = "Mu";
+
+// Whether libtermkey would mistake the sequence from its introducer on (to
+// its final byte, or as far as it has come): an intermediate byte anywhere,
+// a private marker ('<' to '?') first, or one of the finals above.
+bool Unsafe(std::string_view sequence) {
+    const size_t intro = static_cast<unsigned char>(sequence[0]) == kCsi8 ? 1 : 2;
+    if (sequence.size() > intro && sequence[intro] >= '<' && sequence[intro] <= '?') return true;
+    if (sequence.size() > intro && kUnsafeFinals.find(sequence.back()) != std::string_view::npos) return true;
+    return std::any_of(sequence.begin() + static_cast<std::ptrdiff_t>(intro), sequence.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c >= 0x20 && c <= 0x2F;
     });
@@ -300,7 +312,7 @@ void FilterKeyBytes(std::string& held, std::string_view in, std::string& out) {
         }
         held += ch;
         if (c >= 0x40 && c < 0x80) {  // the final byte
-            if (HasIntermediate(std::string_view(held).substr(start))) held.resize(start);
+            if (Unsafe(std::string_view(held).substr(start))) held.resize(start);
             else {
                 out += held;
                 held.clear();
@@ -316,7 +328,7 @@ void FilterKeyBytes(std::string& held, std::string_view in, std::string& out) {
 
 void ReleaseKeyBytes(std::string& held, std::string& out) {
     const size_t start = SequenceStart(held);
-    if (start != std::string::npos && HasIntermediate(std::string_view(held).substr(start))) held.resize(start);
+    if (start != std::string::npos && Unsafe(std::string_view(held).substr(start))) held.resize(start);
     out += held;
     held.clear();
 }

@@ -73,8 +73,12 @@ inline constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
 // libtermkey 0.22 reads far outside its tables, and so may crash, for a CSI
 // sequence (ESC [ or the 8-bit CSI 0x9B, up to its final byte, the first
 // from 0x40 to 0x7F) with an intermediate byte (0x20 to 0x2F) in it, such as
-// ESC [ SP A or ESC [ ! D.  No terminal sends one for a key; they are taken
-// out of what the terminal sends before libtermkey sees it.  FilterKeyBytes
+// ESC [ SP A or ESC [ ! D, or with a private marker ('<' to '?') first, such
+// as ESC [ ? D; and it mistakes every mouse report (final byte M) and CSI u
+// key.  No terminal sends one of these for a key unless asked to (the mouse,
+// other key encodings and the answers to queries, which the program never
+// turns on or asks for); they are taken out of what the terminal sends
+// before libtermkey sees it.  FilterKeyBytes
 // appends to `out` the bytes of `in` that are safe; the ESCs and the start of
 // a sequence whose end has not come yet wait in `held` for the next bytes.
 // ReleaseKeyBytes hands on what waits there once the wait for the rest is

@@ -19,10 +19,17 @@ TEST(KeyFilter, DropsCsiSequencesWithAnIntermediateByteAndKeepsTheRest) {
     const FilterCase cases[] = {
         // Keys as terminals send them go on whole.
         {{"a\x1b[A\x1bOB\x1b[15~\x1b[1;5C\r"}, "a\x1b[A\x1bOB\x1b[15~\x1b[1;5C\r", ""},
-        {{"\x1b[<0;10;5M\x1b]0;x\x07\xc3\xa9"}, "\x1b[<0;10;5M\x1b]0;x\x07\xc3\xa9", ""},
+        {{"\x1b]0;x\x07\xc3\xa9\x1b[1?A"}, "\x1b]0;x\x07\xc3\xa9\x1b[1?A", ""},
         // An intermediate byte anywhere before the final byte.
         {{"\x1b[/Dx"}, "x", ""},
         {{"\x1b[ A\x1b[!D\x1b[$D\x1b[1;2 B\x1b[? C\x9b\"Z"}, "", ""},
+        // A private marker first.
+        {{"\x1b[?Dx\x1b[>1;2C\x9b=A\x1b[<0;10;5M"}, "x", ""},
+        // The mouse, and CSI u.
+        {{"\x1b[M\x9b\xff\xff\x1b[/Pq\x1b[;u\x1b[97;5u"}, "\x9b\xff\xff\x1b[/Pq", ""},
+        // A sequence ends at the first byte from 0x40 on, whatever it is:
+        // what follows is keys again.
+        {{"\x1b[<0;\x0b\x1b[ A"}, " A", ""},
         // ESC before such a sequence still waits: what follows may make one
         // with it, and does here.
         {{"\x1b\x1b[ A[ Ab"}, "b", ""},
@@ -50,6 +57,7 @@ TEST(KeyFilter, WhatWaitsIsHandedOnOnceTheWaitIsOver) {
         {"\x1b[1", "\x1b[1"},        // cut short: libtermkey makes Alt-[ and 1 of it
         {"\x1b\x1b[1 ", "\x1b"},     // begun with an intermediate byte: dropped
         {"\x9b!", ""},
+        {"\x1b[>1", ""},
     };
     for (const auto& [held, out] : cases) {
         std::string h = held, o;
@@ -62,7 +70,8 @@ TEST(KeyFilter, WhatWaitsIsHandedOnOnceTheWaitIsOver) {
 // The sequences that crashed libtermkey, through the decoder: the keys
 // around them come out.
 TEST(KeyFilter, TheDecoderSurvivesThemAndKeepsTheKeysAround) {
-    for (const char* bad : {"\x1b[/D", "\x1b[ A", "\x1b[!D", "\x1b[$D", "\x1b[? H", "\x1b\x1b[ A[ A", "\x9b Z"}) {
+    for (const char* bad : {"\x1b[/D", "\x1b[ A", "\x1b[!D", "\x1b[$D", "\x1b[? H", "\x1b\x1b[ A[ A", "\x9b Z",
+                            "\x1b[?D", "\x9b?C", "\x1b[;u"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bad)));
         auto keys = host::term::KeyDecoder::ForBytes("xterm");
         ASSERT_NE(keys, nullptr);
