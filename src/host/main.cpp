@@ -1,4 +1,5 @@
 // zubi: the game on its virtual PC.
+#include <csignal>
 #include <cstdio>
 
 #include "host/gamedir.h"
@@ -7,6 +8,9 @@
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+    // Output nobody reads any more (a closed pipe) is lost, as console text
+    // on the PC cannot fail; the run goes on to its end.
+    std::signal(SIGPIPE, SIG_IGN);
     host::Options options;
     if (auto error = host::ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "zubi: %s\n", error->c_str());

@@ -249,6 +249,90 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
 
 // ---- keys ------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kCsi8 = 0x9B;
+// A run of ESCs longer than this is handed on from its front, and a sequence
+// longer than this without its final byte is dropped whole: no key is that
+// long.
+constexpr size_t kLongestHeld = 64;
+
+// Where the sequence in `held` begins (after the ESCs before it; an ESC
+// followed by '[' is its own), npos while `held` is ESCs alone or empty.
+size_t SequenceStart(const std::string& held) {
+    for (size_t i = 0; i < held.size(); ++i) {
+        const auto c = static_cast<unsigned char>(held[i]);
+        if (c == kCsi8) return i;
+        if (c == '[') return i - 1;
+        if (c != kEsc) break;
+    }
+    return std::string::npos;
+}
+
+// The final bytes of the sequences libtermkey mistakes whatever comes before:
+// the mouse (it takes the next three bytes with it, which may be the start
+// of the next sequence) and CSI u (it reads its tables at the first number,
+// which may be missing).
+constexpr std::string_view kUnsafeFinals = "Mu";
+
+// Whether libtermkey would mistake the sequence from its introducer on (to
+// its final byte, or as far as it has come): an intermediate byte anywhere,
+// a private marker ('<' to '?') first, or one of the finals above.
+bool Unsafe(std::string_view sequence) {
+    const size_t intro = static_cast<unsigned char>(sequence[0]) == kCsi8 ? 1 : 2;
+    if (sequence.size() > intro && sequence[intro] >= '<' && sequence[intro] <= '?') return true;
+    if (sequence.size() > intro && kUnsafeFinals.find(sequence.back()) != std::string_view::npos) return true;
+    return std::any_of(sequence.begin() + static_cast<std::ptrdiff_t>(intro), sequence.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c <= 0x2F;
+    });
+}
+
+}  // namespace
+
+void FilterKeyBytes(std::string& held, std::string_view in, std::string& out) {
+    for (const char ch : in) {
+        const auto c = static_cast<unsigned char>(ch);
+        const size_t start = SequenceStart(held);
+        if (start == std::string::npos) {
+            // Nothing waits, or ESCs do: a sequence may begin here.
+            if (c == kEsc || c == kCsi8 || (c == '[' && !held.empty())) {
+                held += ch;
+                if (held.size() > kLongestHeld) {
+                    out += held.front();
+                    held.erase(0, 1);
+                }
+            } else {
+                out += held;
+                out += ch;
+                held.clear();
+            }
+            continue;
+        }
+        held += ch;
+        if (c >= 0x40 && c < 0x80) {  // the final byte
+            if (Unsafe(std::string_view(held).substr(start))) held.resize(start);
+            else {
+                out += held;
+                held.clear();
+            }
+        } else if (held.size() - start > kLongestHeld) {
+            // No key: it is dropped up to its final byte.  An intermediate
+            // byte in place of what came so far marks it so.
+            held.resize(start + (static_cast<unsigned char>(held[start]) == kCsi8 ? 1 : 2));
+            held += ' ';
+        }
+    }
+}
+
+void ReleaseKeyBytes(std::string& held, std::string& out) {
+    const size_t start = SequenceStart(held);
+    if (start != std::string::npos && Unsafe(std::string_view(held).substr(start))) held.resize(start);
+    out += held;
+    held.clear();
+}
+
 std::unique_ptr<KeyDecoder> KeyDecoder::ForTerminal(int fd) {
     termios saved{};
     if (::tcgetattr(fd, &saved) != 0) return nullptr;
@@ -284,7 +368,39 @@ void KeyDecoder::Stop() {
 }
 
 void KeyDecoder::Push(std::string_view bytes) {
-    if (tk_) termkey_push_bytes(tk_, bytes.data(), bytes.size());
+    if (tk_) Feed(bytes);
+}
+
+void KeyDecoder::Feed(std::string_view bytes) {
+    std::string safe;
+    FilterKeyBytes(held_, bytes, safe);
+    termkey_push_bytes(tk_, safe.data(), safe.size());
+}
+
+void KeyDecoder::Release() {
+    std::string rest;
+    ReleaseKeyBytes(held_, rest);
+    termkey_push_bytes(tk_, rest.data(), rest.size());
+}
+
+void KeyDecoder::Read() {
+    // No more than libtermkey can take with what waits here; the rest
+    // stays in the terminal for the next read.
+    const size_t room = termkey_get_buffer_remaining(tk_);
+    if (room <= held_.size()) {
+        inputWaiting_ = true;
+        return;
+    }
+    char bytes[256];
+    const size_t want = std::min(sizeof bytes, room - held_.size());
+    const ssize_t n = ::read(fd_, bytes, want);
+    if (n > 0) {
+        Feed(std::string_view(bytes, static_cast<size_t>(n)));
+        inputWaiting_ = static_cast<size_t>(n) == want;  // there may be more
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        closed_ = true;  // hung up: nothing more will come
+        Release();
+    }
 }
 
 void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
@@ -295,8 +411,11 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
         inputWaiting_ = false;
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0) {
-            if (p.revents & POLLIN) termkey_advisereadable(tk_);
-            else closed_ = true;  // hung up: nothing more will come
+            if (p.revents & POLLIN) Read();
+            else {
+                closed_ = true;  // hung up: nothing more will come
+                Release();
+            }
         }
     }
     auto add = [&](const TermKeyKey& key) {
@@ -305,18 +424,24 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
         if (auto e = ParseEvent(name)) out.push_back(*e);
     };
     TermKeyKey key{};
+    bool due = false;
     while (true) {
         const TermKeyResult r = termkey_getkey(tk_, &key);
         if (r == TERMKEY_RES_KEY) {
-            escDeadline_ = 0;
+            if (held_.empty()) escDeadline_ = 0;
             add(key);
             continue;
         }
-        if (r == TERMKEY_RES_AGAIN) {
+        if (r == TERMKEY_RES_AGAIN || !held_.empty()) {
             // A partial sequence, or ESC on its own: the terminal's wait
             // tells them apart.
             if (escDeadline_ == 0) escDeadline_ = now + static_cast<uint64_t>(termkey_get_waittime(tk_)) * 1000000u;
-            if ((force || now >= escDeadline_) && termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
+            due = due || force || now >= escDeadline_;
+            if (due && !held_.empty()) {
+                Release();
+                continue;
+            }
+            if (due && termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
                 escDeadline_ = 0;
                 add(key);
                 continue;

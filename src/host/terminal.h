@@ -70,6 +70,24 @@ inline constexpr std::string_view kLeavePicture = "\x1b[0m\x1b[?25h\x1b[?1049l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
 
+// libtermkey 0.22 reads far outside its tables, and so may crash, for a CSI
+// sequence (ESC [ or the 8-bit CSI 0x9B, up to its final byte, the first
+// from 0x40 to 0x7F) with an intermediate byte (0x20 to 0x2F) in it, such as
+// ESC [ SP A or ESC [ ! D, or with a private marker ('<' to '?') first, such
+// as ESC [ ? D; and it mistakes every mouse report (final byte M) and CSI u
+// key.  No terminal sends one of these for a key unless asked to (the mouse,
+// other key encodings and the answers to queries, which the program never
+// turns on or asks for); they are taken out of what the terminal sends
+// before libtermkey sees it.  FilterKeyBytes
+// appends to `out` the bytes of `in` that are safe; the ESCs and the start of
+// a sequence whose end has not come yet wait in `held` for the next bytes.
+// ReleaseKeyBytes hands on what waits there once the wait for the rest is
+// over (ESC on its own, a sequence cut short), taking out a sequence begun
+// with an intermediate byte.  libtermkey sees the bytes in the order they
+// came; only the dropped sequences are missing.
+void FilterKeyBytes(std::string& held, std::string_view in, std::string& out);
+void ReleaseKeyBytes(std::string& held, std::string& out);
+
 // Keys from a terminal, decoded by libtermkey: arrows, ESC on its own,
 // Enter, letters, digits, F1 to F10, Ctrl-C as the character 3.  Every key
 // becomes an input event with its script name.
@@ -107,7 +125,13 @@ public:
 
 private:
     KeyDecoder() = default;
+    // Reads what the terminal has sent (once: it said it has some).
+    void Read();
+    // Hands bytes to libtermkey through the filter.
+    void Feed(std::string_view bytes);
+    void Release();
     TermKey* tk_ = nullptr;
+    std::string held_;  // see FilterKeyBytes
     int fd_ = -1;
     bool closed_ = false;
     uint64_t escDeadline_ = 0;  // when a partial key counts as complete

@@ -27,6 +27,15 @@ namespace window {
 // The file of the window's connection to its display, or -1 where there is
 // none to watch (Wayland).
 int DisplayFd(SDL_Window* window);
+// From now on, X errors about a window that is gone (destroyed by another
+// program, such as `xdotool windowclose`) no longer end the process as
+// Xlib's handler would: WindowLost answers true once one has come, and the
+// window is to be left alone.
+void WatchDisplay(SDL_Window* window);
+bool WindowLost();
+// SDL_DestroyWindow; for a window that is gone, the errors of destroying it
+// are waited for while they are still taken so.
+void DestroyWindow(SDL_Window* window);
 
 namespace {
 
@@ -237,6 +246,12 @@ public:
 
     void Frame() override {
         if (done_ || !m_.display) return;  // nothing to show before an adapter is there
+        if (window_ && WindowLost()) {
+            // Another program has destroyed it: as its close button.
+            if (!lost_) m_.RequestQuit();
+            lost_ = true;
+        }
+        if (lost_) return;
         const bool active = m_.display->GraphicsActive();
         if (active && !window_ && !failed_) Open();
         else if (!active && window_) Close();
@@ -404,6 +419,7 @@ private:
             return;
         }
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+        WatchDisplay(window_);
         displayFd_ = DisplayFd(window_);
         mustPump_ = true;
         Upload();
@@ -412,7 +428,7 @@ private:
     void Close() {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) DestroyWindow(window_);
         texture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
@@ -542,6 +558,7 @@ private:
     uint64_t lastPump_ = 0;
     bool mustPump_ = false;
     bool rerender_ = false;
+    bool lost_ = false;  // the window is gone: nothing more is done with it
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered
@@ -595,3 +612,50 @@ int host::window::DisplayFd(SDL_Window* window) {
 #endif
     return -1;
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(ZUBI_X11)
+
+namespace {
+
+bool g_windowLost = false;
+XErrorHandler g_previousXErrors = nullptr;
+
+int OnXError(Display* display, XErrorEvent* e) {
+    // A window destroyed from outside: the requests on it fail with
+    // BadWindow, what is drawn into it with BadDrawable, and whatever else
+    // fails afterwards follows from it.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) g_windowLost = true;
+    if (g_windowLost) return 0;
+    return g_previousXErrors ? g_previousXErrors(display, e) : 0;
+}
+
+}  // namespace
+
+void host::window::WatchDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // Over SDL's own handler, which hands on what it does not take.
+    const XErrorHandler previous = XSetErrorHandler(&OnXError);
+    if (previous != &OnXError) g_previousXErrors = previous;
+}
+
+bool host::window::WindowLost() { return g_windowLost; }
+
+void host::window::DestroyWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Display* display = g_windowLost && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11
+                           ? info.info.x11.display
+                           : nullptr;
+    SDL_DestroyWindow(window);
+    if (display) XSync(display, False);
+}
+
+#else
+
+void host::window::WatchDisplay(SDL_Window*) {}
+bool host::window::WindowLost() { return false; }
+void host::window::DestroyWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
+
+#endif

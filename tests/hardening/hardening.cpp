@@ -217,8 +217,12 @@ std::vector<std::string> ZubiCommand(const std::vector<std::string>& args) {
     return c;
 }
 
-Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
-                       const std::function<void(pid_t, int)>& during, int limitMs) {
+namespace {
+
+// A run on a new pseudo-terminal; `during` is also given the terminal's
+// master side.
+Finished OnTerminal(const std::vector<std::string>& command, const std::string& dir,
+                    const std::function<void(pid_t, int, int)>& during, int limitMs) {
     winsize ws{};
     ws.ws_col = 160;
     ws.ws_row = 50;
@@ -229,12 +233,34 @@ Finished RunOnTerminal(const std::vector<std::string>& command, const std::strin
         ::setenv("COLORTERM", "truecolor", 1);
         ChildStart(dir, command);
     }
-    Finished f = Collect(pid, master, during, limitMs);
+    Finished f = Collect(pid, master, [&](pid_t p, int ms) { during(p, ms, master); }, limitMs);
     termios t{};
     f.terminalModesRestored =
         ::tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
     ::close(master);
     return f;
+}
+
+}  // namespace
+
+Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
+                       const std::function<void(pid_t, int)>& during, int limitMs) {
+    return OnTerminal(command, dir, [&](pid_t pid, int ms, int) { if (during) during(pid, ms); }, limitMs);
+}
+
+Finished TypeOnTerminal(const std::vector<std::string>& command, const std::string& dir,
+                        const std::function<std::string(int)>& typing, int limitMs) {
+    return OnTerminal(
+        command, dir,
+        [&](pid_t, int ms, int master) {
+            const std::string bytes = typing(ms);
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<size_t>(n);
+            }
+        },
+        limitMs);
 }
 
 Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,

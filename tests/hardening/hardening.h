@@ -38,6 +38,11 @@ struct Finished {
 Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
                        const std::function<void(pid_t, int)>& during, int limitMs);
 
+// As RunOnTerminal, typing on the terminal what `typing` answers every 10 ms
+// of the run (given the milliseconds since the start).
+Finished TypeOnTerminal(const std::vector<std::string>& command, const std::string& dir,
+                        const std::function<std::string(int)>& typing, int limitMs);
+
 // Runs the command in `dir` with standard output and error sent to
 // /dev/null; `during` is called as for RunOnTerminal.
 Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,

@@ -2,6 +2,7 @@
 // leaves no note sounding; on the terminal it also gives the terminal back.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -136,31 +137,31 @@ INSTANTIATE_TEST_SUITE_P(Hardening, WaysOut, ::testing::ValuesIn(AllWaysOut()),
 
 #ifdef ZUBI_TEST_X11
 
-// An X server of the test's own: Xvfb on the first free display number.
+// An X server of the test's own: Xvfb on a display number it finds free
+// itself (tests run at the same time each get their own).
 class XServer {
 public:
     XServer() {
-        for (int n = 90; n < 200 && !display_; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            name_ = ":" + std::to_string(n);
-            pid_ = ::fork();
-            if (pid_ == 0) {
-                ::execlp("Xvfb", "Xvfb", name_.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            for (int i = 0; i < 100 && !display_; ++i) {
-                int status = 0;
-                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;  // no Xvfb here, or the number was taken after all
-                }
-                ::usleep(50000);
-                display_ = XOpenDisplay(name_.c_str());
-            }
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
         }
+        ::close(fds[1]);
+        // The server writes its number once it takes connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return;
+        name_ = ":" + number;
+        display_ = XOpenDisplay(name_.c_str());
     }
     ~XServer() {
         if (display_) XCloseDisplay(display_);
@@ -189,6 +190,16 @@ public:
         return true;
     }
 
+    // Destroys the window called `title` from this connection, as
+    // `xdotool windowclose` does.  Answers false while there is none.
+    bool Destroy(const char* title) {
+        const Window w = Find(DefaultRootWindow(display_), title);
+        if (!w) return false;
+        XDestroyWindow(display_, w);
+        XSync(display_, False);
+        return true;
+    }
+
 private:
     Window Find(Window w, const char* title) {
         char* name = nullptr;
@@ -212,11 +223,10 @@ private:
     Display* display_ = nullptr;
 };
 
-// The window's close button during the theme is a Ctrl-Break: exit code 255
-// and every device silent.
-TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
-    XServer x;
-    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+// Runs the theme in a window on `x` and does `end` to the window called
+// "ZUBI ZUBI" once it is there: the program stops as on Ctrl-Break, exit
+// code 255 and every device silent.
+void EndTheWindowDuringTheTheme(XServer& x, bool (XServer::*end)(const char*)) {
     const char* previous = std::getenv("DISPLAY");
     const std::string display = previous ? previous : "";
     ::setenv("DISPLAY", x.name().c_str(), 1);
@@ -229,17 +239,32 @@ TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
         auto args = hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
                                             "--input=script.txt", "--trace=trace.txt"});
         if (*device) args.push_back(device);
-        bool closed = false;
+        bool ended = false;
         const auto run = hardening::RunPlain(
-            args, dir.path(), [&](pid_t, int ms) { closed = closed || (ms >= kSignalMs && x.Close("ZUBI ZUBI")); },
+            args, dir.path(), [&](pid_t, int ms) { ended = ended || (ms >= kSignalMs && (x.*end)("ZUBI ZUBI")); },
             kLimitMs);
-        EXPECT_TRUE(closed) << device << ": the window never came";
+        EXPECT_TRUE(ended) << device << ": the window never came";
         EXPECT_EQ(run.exitCode, 255) << device;
         EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << device;
     }
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     if (previous) ::setenv("DISPLAY", display.c_str(), 1);
     else ::unsetenv("DISPLAY");
+}
+
+// The window's close button during the theme is a Ctrl-Break.
+TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
+    XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    EndTheWindowDuringTheTheme(x, &XServer::Close);
+}
+
+// So is the window destroyed by another program: the X errors that follow
+// are the window's close, not the end of the process.
+TEST(WindowWayOut, DestroyingTheWindowDuringTheTheme) {
+    XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    EndTheWindowDuringTheTheme(x, &XServer::Destroy);
 }
 
 #endif
