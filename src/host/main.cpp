@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
         std::fputs(host::HostHelp().c_str(), stdout);
         return 0;
     }
+    if (!options.completion.empty()) {
+        std::fputs(host::BashCompletion().c_str(), stdout);
+        return 0;
+    }
     if (options.version) {
         std::printf("zubi %s\n", ZUBI_VERSION);
         return 0;
