@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,12 +54,14 @@ std::set<std::string> SwitchesOfTheProgram() {
             all.insert(text);
         }
     }
-    const std::regex given(R"re(SwitchGiven\("([^"]+)"\))re");
+    const std::string given = "SwitchGiven(\"";
     for (const auto& e : fs::recursive_directory_iterator(std::string(ZUBI_SOURCE_DIR) + "/src")) {
         if (e.path().extension() != ".cpp") continue;
         const std::string code = harness::ReadFile(e.path().string());
-        for (auto m = std::sregex_iterator(code.begin(), code.end(), given); m != std::sregex_iterator(); ++m)
-            all.insert((*m)[1]);
+        for (size_t at = code.find(given); at != std::string::npos; at = code.find(given, at + 1)) {
+            const size_t from = at + given.size(), to = code.find("\")", from);
+            if (to != std::string::npos) all.insert(code.substr(from, to - from));
+        }
     }
     return all;
 }
