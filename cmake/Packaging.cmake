@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The desktop's part of an installed zubi (desktop entry, icons, metainfo, bash
 # completion, copyright and changelog), the uninstall target, and the Debian
 # package: cmake --build BUILD --target package makes zubi_VERSION_ARCH.deb.

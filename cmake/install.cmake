@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the game, its data files and its manual page in the places of
 # a game: PREFIX/games/zubi and PREFIX/share/games/zubi.  An installed zubi
 # finds its data from the binary's own place (games/../share/games/zubi), so

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake --build BUILD --target uninstall: removes every file that the last
 # cmake --install of BUILD wrote (install_manifest.txt), then the game's own
 # folders when they are left empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zubi: the game on its virtual PC.
 #include <cstdio>
 

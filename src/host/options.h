@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host options of zubi (those beginning with "--") and the program's
 // command tail (every other argument).
 #pragma once

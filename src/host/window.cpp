@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window front end (SDL2): the picture as the adapter renders it, at
 // 4:3 with nearest-neighbour scaling, keys with their PC scan codes, the
 // first gamepad or joystick on the game port.  The window is open while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon: the eater of the real sprite sheet at every size of the icon
 // theme, each of its pixels a square of whole pixels in the palette's colour; and the
 // window shows the same picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed game: cmake --install puts the binary, the data files and
 // the manual page in the places of a game (games/, share/games/zubi), and the installed zubi plays from any directory
 // in a game directory of the user's own.

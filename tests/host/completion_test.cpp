@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help and the bash completion come from one table: every host option the
 // parser takes and every switch the program reads are in both, and the
 // completion completes them in a real bash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every source file of the tree begins with its licence line, and scripts/spdx
 // puts it there in the comment of each kind of file, once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon: the eater of the sprite sheet, wide open and heading right,
 // each of its 5 x 5 pixels a square of whole pixels, on a transparent ground.
 #pragma once

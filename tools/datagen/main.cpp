@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zubi-datagen: builds the game's data files from the readable sources in data/.
 //
 //   zubi-datagen --data DIR [--out DIR] [--preview DIR] [--icons DIR] [--report]
