@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of presenting one frame: in the terminal (into a buffer, not a
 // real terminal) and in the window (needs a display, e.g. Xvfb; skipped
 // without one).  A frame of play moves a few figures; the worst case

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Play on the virtual PC with the virtual clock, no front end and no sound
 // card: how many times faster than real time the game runs.
 #include <benchmark/benchmark.h>

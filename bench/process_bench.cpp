@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built zubi as a user runs it: how much faster than real time the
 // virtual clock plays a scripted game, what real-time play costs the host's
 // processor, how long the first title picture takes, and the peak memory of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sound hardware costs: the time to emulate and mix one second of
 // emulated sound, card by card.  The time of one iteration in milliseconds
 // is a tenth of the per cent of one core that real-time play takes; the aim

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the program's pauses last in the real clock: WaitSteps(120)
 // should take one second within one tick (1/240 s).
 #include <benchmark/benchmark.h>

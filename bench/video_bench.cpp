@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What rendering one frame of the picture mode costs the host.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FONTS.DAT through the text operations: every code, every escape, in the
 // transparent and the opaque modes, at both parities of x.
 #include "common/fuzz_pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MAP.DAT through DecodeMap and DrawMaze.
 #include <cstring>
 

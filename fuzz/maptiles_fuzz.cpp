@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MAPTILES.DAT, the sheet of 3 x 3 tiles, through the tile operations and
 // the maze drawing.
 #include "common/fuzz_pc.h"

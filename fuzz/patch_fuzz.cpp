@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The patch files (PAT_ADLB.DAT, PAT_GM.DAT, PAT_MT32.DAT, PAT_CUST.DAT)
 // through the sound start-up that loads and uses them, and the theme whose
 // restarts send the programs of its instruments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SCORES.DAT through LoadScores, DrawHighScoreList and InsertScore (with the
 // initials typed), then SaveScores: a saved table reads back as it was.
 #include <algorithm>

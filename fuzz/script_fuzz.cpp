@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's input-script parser: every line it takes reads back the same
 // from its own text, ticks never go backwards, and every event reaches the
 // machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SPRITES.DAT, the sheet of 5 x 5 tiles, through the tile operations.
 #include "common/fuzz_pc.h"
 #include "common/program.h"

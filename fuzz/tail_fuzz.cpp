@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command tail through SwitchGiven and the sound switch search (with
 // the device's patch file and report), and the video unit's "/safe".
 #include <cstdio>

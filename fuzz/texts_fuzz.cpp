@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TEXTS.DAT through ShowTextSection, with a key typed at every tick for the
 // page prompts.
 #include "common/fuzz_pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // THEME.DAT through MusicLoad and MusicStep, on the device that a hash of
 // the input picks (speaker, Tandy, C/MS, AdLib, General MIDI, MT-32).
 #include "common/fuzz_pc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tile operations over every tile number at both parities of x, on the
 // screen and into the Scene.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/fuzz_pc.h"
 
 #include "common/program.h"

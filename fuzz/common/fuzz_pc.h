@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every fuzz target shares: a scratch directory holding the game's
 // data files, and a virtual PC with the virtual clock and no front end on
 // which one program body runs to its end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/program.h"
 
 #include <sanitizer/asan_interface.h>

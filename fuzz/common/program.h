@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps of the program's own start-up that the fuzz targets share, and a
 // watch on the program heap that turns a read past the end of a loaded file
 // into an AddressSanitizer report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/bonus.h"
 
 #include "game/gamestate.h"

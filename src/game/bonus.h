@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bonus fruit, the player's collisions with the fruit and the ghosts,
 // the points shown for what was eaten, and the death sequence.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The global state of a game in progress, and the small types that the
 // game's units share: directions and the ghosts' modes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/ghosts.h"
 
 #include "game/levels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four ghosts: their records in a list whose head is ghost 0, their
 // constants, the game's one random source, and the step that moves each
 // ghost once per cycle of the play loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/levels.h"
 
 #include "game/ghosts.h"

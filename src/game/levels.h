@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-level constants and the scatter and chase timetable.
 #pragma once
 

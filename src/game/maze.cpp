@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/maze.h"
 
 #include "shell/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maze: the grid of cells that play reads to know where figures may go
 // and what they eat, its decoding from MAP.DAT, its picture, and the fixed
 // places of the maze.

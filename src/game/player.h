@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eater: its movement through the maze, eating, the score with its
 // extra lives, and the spare-life icons.
 #pragma once

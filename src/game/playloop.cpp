@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/playloop.h"
 
 #include "game/bonus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play loop: one game, level after level, paced in 120 Hz steps grouped
 // into cycles of PhaseCount steps, with the level screen and the flash of a
 // cleared maze.

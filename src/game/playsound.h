@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sounds of play: the siren and its frightened form, the eating sound,
 // the extra-life call, the sweep after a bonus and the death melody, on the
 // MIDI devices as notes and bends, on the tone devices as tones.

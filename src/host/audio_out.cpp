@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loudspeaker (SDL audio) and WAV files.
 #include <SDL.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host front end: shows the machine's picture and feeds it keys and stick
 // positions.  The window and the terminal are front ends; with none, nothing
 // is shown and nothing of SDL or the terminal is touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/gamedir.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game directory: where the program finds its data files and keeps
 // SCORES.DAT.  An installed zubi plays from a directory of the user's own,
 // so that it runs from anywhere and every user keeps their own scores.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input that reaches the machine from the host: keys and the stick, from a
 // front end or a script; every event can be recorded as a script line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zubi: the game on its virtual PC.
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(host::HostHelp().c_str(), stdout);
+        return 0;
+    }
+    if (!options.completion.empty()) {
+        std::fputs(host::BashCompletion().c_str(), stdout);
         return 0;
     }
     if (options.version) {

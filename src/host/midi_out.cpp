@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the MIDI interface's bytes go: a raw file, an ALSA sequencer port,
 // or a FluidSynth synthesiser that plays into the virtual PC's mix.
 #include <alsa/asoundlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host options of zubi (those beginning with "--") and the program's
 // command tail (every other argument).
 #pragma once
@@ -45,12 +46,18 @@ struct Options {
     bool fullscreen = false;
     bool help = false;
     bool version = false;
+    std::string completion;   // the shell whose completion script to write
     std::string commandTail;  // the program's switches joined by single blanks
 };
 
 // Parses argv.  Answers an error message for a bad option, or nothing.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& out);
-// The text of --help.
+// The text of --help, and the bash completion script: both from one table of
+// the host options and the program's switches.
 std::string HostHelp();
+std::string BashCompletion();
+std::vector<std::string> HostOptionNames();
+// Every switch the program reads, each port of a switch with a port spelt out.
+std::vector<std::string> ProgramSwitches();
 
 }  // namespace host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the host writes for the user: the recorded script, the port
 // trace, the snapshots, the WAV file and the raw MIDI file.  A failure to
 // open, write or close one is told once on standard error, naming the file;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the program on a virtual PC built from the host options.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's ends of the virtual PC's sound: the loudspeaker through SDL
 // audio, WAV files, and where the MIDI interface's bytes go (a FluidSynth
 // synthesiser playing into the mix, an ALSA sequencer port, a raw file).

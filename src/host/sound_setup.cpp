@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound hardware of the virtual PC and where its sound goes: the
 // speaker always, the cards the options name, the mixer with the chosen
 // audio output and the MIDI interface's output; and the BIOS time service

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal front end: the program's 160 x 100 picture on the terminal's
 // alternate screen, two pixels a cell with the upper half block, and keys
 // from the terminal.  The picture is shown only while the program's picture

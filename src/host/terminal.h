@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of the terminal front end: the keys a terminal sends, the picture
 // as 160 x 100 pixels, and its drawing with upper half blocks, two pixels a
 // cell.  The window front end reads the terminal's keys too while no window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display hardware of the virtual PC: the adapter of the machine type,
 // the NMI mask, the video BIOS with the ROM identity bytes, and the
 // renderer that the front ends and the snapshots look through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window front end (SDL2): the picture as the adapter renders it, at
 // 4:3 with nearest-neighbour scaling, keys with their PC scan codes, the
 // first gamepad or joystick on the game port.  The window is open while the
@@ -19,6 +20,7 @@
 #include "host/session.h"
 #include "host/terminal.h"
 #include "host/window_keys.h"
+#include "window_icon.h"
 
 namespace host {
 
@@ -200,6 +202,20 @@ void SetHints() {
     // A software renderer draws straight into the window's shared-memory
     // image, not through an OpenGL context of its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's class is the desktop entry's name, zubi.desktop.
+    SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "zubi");
+    SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "zubi");
+}
+
+// The eater, as on the desktop's icon.
+void SetIcon(SDL_Window* window) {
+    static_assert(sizeof kWindowIcon == kWindowIconSize * kWindowIconSize * sizeof(Uint32));
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(kWindowIcon), kWindowIconSize,
+                                                           kWindowIconSize, 32, kWindowIconSize * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 // Whether the renderer's OpenGL is drawn by the processor (Mesa's llvmpipe,
@@ -405,6 +421,7 @@ private:
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("ZUBI ZUBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (window_) SetIcon(window_);
         if (window_ && !softwareGl_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlInSoftware(renderer_)) {
             SDL_DestroyRenderer(renderer_);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a key pressed in the window gives: a PC key for the BIOS keyboard
 // buffer with the scan code of its place on the keyboard and the character
 // it types, Ctrl-Break, or one of the window's own keys.

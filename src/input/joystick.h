@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analogue joystick on the game port: reading the stick, the calibration
 // screen and the stick's wish for the player's direction.
 #pragma once

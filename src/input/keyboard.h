@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of a game: steering, ESC, the sound switch and the joystick's
 // recalibration; and the wait with the theme before the first level.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/adapter.h"
 
 namespace machine {

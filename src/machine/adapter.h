@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display adapter of the virtual PC: the CRT controller, the mode and
 // colour registers of the CGA family, the PCjr's video gate array and the
 // Tandy's video array, the EGA/VGA sequencer, attribute controller and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS services of the virtual PC: console, files on the host's current
 // directory, memory blocks, the command tail and termination.
 #pragma once

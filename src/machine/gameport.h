@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analogue game port at 0x201.  A write fires its four one-shot timers;
 // a read gives their outputs in bits 0 to 3 (stick A x, y, stick B x, y) and
 // the button lines in bits 4 to 7, which read 0 while a button is pressed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS keyboard buffer: 16 entries of scan code and character, and the
 // Ctrl-Break flag.  Keys arrive from the host; DOS reads them.
 #pragma once

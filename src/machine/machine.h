@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual PC: memory, the port bus with its devices, the interrupt
 // vectors, the BIOS and DOS services and the clock.  It knows nothing of
 // windows, terminals or sound cards of the host; it hands pictures, samples

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the bytes of the MIDI interface go: a synthesiser, a MIDI port of
 // the host, a file.  Each byte arrives at the emulated time it is written;
 // the mixer has rendered up to that time already, so a synthesiser that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound of the virtual PC: every sound device is a source that the
 // mixer renders in step with emulated time, at a fixed host rate, into one
 // stereo 16-bit stream handed to an audio sink.

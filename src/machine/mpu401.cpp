@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/mpu401.h"
 
 namespace machine {

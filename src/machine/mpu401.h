@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An MPU-401 compatible MIDI interface: data port at the base, status and
 // command port at base + 1.  It answers the reset command (0xFF) and the
 // UART-mode command (0x3F) with the acknowledge byte 0xFE in the data port;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/opl2.h"
 
 #include <adplug/nemuopl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AdLib card: a Yamaha YM3812 (OPL2) at 0x388 (index; status when read)
 // and 0x389 (data).  The sound is that of the Nuked OPL emulator; the status
 // port and the chip's two timers are modelled here on emulated time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8253 programmable interval timer at ports 0x40 to 0x43.  Channel 0
 // drives interrupt 08h; channel 2 feeds the speaker (gated by port 0x61).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the monitor shows: the text page turned into pixels from the
 // adapter's state, as the adapter would scan it out.  The CRTC gives the
 // columns, the displayed rows and the scan lines of each character row; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/saa1099.h"
 
 #include <cmath>

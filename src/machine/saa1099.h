@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Philips SAA1099 sound generator clocked at 8 MHz, as the C/MS card
 // carries two of (chip 0 at the card's base port, chip 1 two ports above).
 // The chip's data port is its base, its address port base + 1.

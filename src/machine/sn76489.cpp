@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/sn76489.h"
 
 #include <cmath>

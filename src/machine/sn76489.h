@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Tandy 1000 / PCjr sound chip, an SN76489 at port 0xC0 clocked at
 // 3,579,545 Hz: three square-wave tone voices of 111,861 Hz over a 10-bit
 // divider and a noise voice, each with an attenuation of 2 dB a step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC speaker: port 0x61 bit 0 gates timer channel 2, bit 1 lets its
 // output reach the speaker.  While both are set the speaker sounds channel
 // 2's square wave, 1,193,182 Hz over the channel's count.  The other bits of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video BIOS of the virtual PC (interrupt 10h), the system BIOS's
 // configuration call (interrupt 15h, function C0h), the ROM identity bytes
 // and the ROM character sets, each as the chosen machine type's would be.

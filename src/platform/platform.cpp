@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time library of the program on the virtual PC.
 #include "platform/platform.h"
 

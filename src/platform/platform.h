@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow layer between the program and the machine it runs on: what a
 // DOS compiler's run-time library gives a real-mode program.  Port I/O, the
 // BIOS interrupt services in register form, the DOS services of interrupt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor registers as an interrupt service takes and gives them.
 #pragma once
 

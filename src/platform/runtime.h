@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the host starts the program on the machine: the run-time's own
 // initialisation, the program's main body, and the orderly end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's text type: a length-prefixed byte string of at most 255
 // characters in the DOS code page, held by value, never on a heap.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/scores.h"
 
 #include "game/gamestate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-score table: the five best scores with their initials, the score
 // of the last game, and the file SCORES.DAT that keeps them between runs.
 #pragma once

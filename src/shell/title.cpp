@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/title.h"
 
 #include "game/gamestate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title and attract screen, the program's outer loop: the maze with the
 // high-score panel, the title artwork, the roster of the ghosts inside a
 // frame of running lights, the point values, the fruit, the keys and the

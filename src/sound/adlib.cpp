@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/adlib.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register driver of the AdLib card's OPL2 chip at BasePort (index and
 // status) and BasePort + 1 (data).  Channels 0, 1 and 2 play the three tone
 // channels, all with one instrument.

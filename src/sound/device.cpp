@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/device.h"
 
 #include "sound/adlib.h"

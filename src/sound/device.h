@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one sound device of the run: its table, the choice at start-up from the
 // command line or by autodetection, the state every sound operation reads,
 // and the exit procedure that leaves the device silent.

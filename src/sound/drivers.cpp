@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/drivers.h"
 
 #include "platform/platform.h"

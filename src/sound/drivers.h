@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device-independent tone operations and the drivers of the three simple
 // tone devices: the PC speaker, the Tandy/PCjr SN76489 and the C/MS card's
 // two SAA1099 chips.

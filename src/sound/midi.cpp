@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/midi.h"
 
 #include "sound/device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MPU-401 compatible interface in UART mode (data port BasePort, status
 // and command port BasePort + 1) and the MIDI messages of the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/music.h"
 
 #include "sound/device.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music player: a piece of side-by-side tracks of one-byte events, read
 // from a ".DAT" file and stepped once per 120 Hz step, on the tone devices
 // through PlayTone and on the MIDI devices through note messages.

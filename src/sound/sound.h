@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound unit: one device chosen at start-up, the tone operations and
 // drivers, the AdLib driver, the MIDI interface and the music player.
 #pragma once

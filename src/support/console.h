@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console, keyboard and text utilities.
 #pragma once
 

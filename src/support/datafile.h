@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loader of the ".DAT" files and the memory figures of the start-up
 // report.
 #pragma once

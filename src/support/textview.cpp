@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/textview.h"
 
 #include "support/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer of the help and disclaimer sections of TEXTS.DAT.
 #pragma once
 

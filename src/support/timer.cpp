@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/timer.h"
 
 namespace support {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 240 Hz tick and the pacing built on it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "video/font.h"
 
 #include "support/datafile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The proportional font of FONTS.DAT and the text drawn with it straight
 // onto the screen.  Texts carry backslash colour escapes ("S\FO\7UND") and
 // only their first 40 characters are used.

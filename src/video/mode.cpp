@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "video/mode.h"
 
 #include "support/console.h"

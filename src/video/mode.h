@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display adapter and the picture mode: detection and report at start,
 // the refusal of a monochrome adapter, the 160 x 100 mode made from the
 // 80-column colour text mode on each adapter, and its undoing.

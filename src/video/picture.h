@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 160 x 100 picture: the cell layout of the screen and of the two
 // off-screen buffers, the drawing primitives and the tile sheets.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprites: the moving figures drawn into the Scene, shown on the screen
 // and removed again once per frame, and the fixed refresh points (the power
 // pellets) whose small area is carried to the screen every frame.

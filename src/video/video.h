@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video unit: adapter and mode, picture buffers and primitives,
 // sprites, font and text.
 #pragma once

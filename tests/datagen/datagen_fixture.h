@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the generator's tests: the real sources, and a way to expect a failure.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font: FONTS.DAT's layout and size, and the checks of the program's texts.
 #include "datagen/font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole build: every file from the real sources, within the program's heap.
 #include "datagen/gamedata.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maze's checks, on the real maze and on copies broken one way each.
 #include "datagen/maze.h"
 

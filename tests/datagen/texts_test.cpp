@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TEXTS.DAT: its lines, line ends and pages, and the checks that guard them.
 #include "datagen/texts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The theme's compiler and checks, and the patch files.
 #include "datagen/theme.h"
 

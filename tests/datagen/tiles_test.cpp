@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tile sheets: the byte layout of both pre-shifted forms, drawing them back, and
 // the check that every tile the program draws is there.
 #include "datagen/tiles.h"

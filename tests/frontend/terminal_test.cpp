@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal front end: its keys, its picture and the terminal it gives back.
 #include <gtest/gtest.h>
 

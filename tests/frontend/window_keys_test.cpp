@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keys: SDL's key presses as the PC keyboard gives them.
 #include <gtest/gtest.h>
 

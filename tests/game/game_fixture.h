@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small world for the game's units on a virtual PC: fresh picture
 // buffers, the player's sprite, a maze of our own drawing, and the loaded
 // tile sheets where a test looks at pictures.

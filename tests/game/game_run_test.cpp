@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole games on the virtual PC: the pace of the cycle loop, a cleared
 // maze, and the same keys giving the same game.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of a game: steering, ESC and the sound switch.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The level table, the scatter and chase timetable and the walk through it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding MAP.DAT into the grid: the run-length rule, and files that are
 // short, long or garbage.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eater's movement rules: where it eats, how it turns, the tunnel, the
 // wall, and the score with its extra lives.
 #include <gtest/gtest.h>

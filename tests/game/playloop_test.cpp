@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play loop's own rules: the level icons, the pellet blinking, the
 // ghosts' release timer, the timers of fright and schedule, and the flash.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fruit, the collisions, the points shown and the death sequence, on a
 // virtual PC with the game's data files.
 #include <gtest/gtest.h>

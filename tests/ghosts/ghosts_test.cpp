@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ghosts: the random source, the targets, the decision at a cell
 // centre, the house, the eyes, the pace and the pictures.
 #include <gtest/gtest.h>

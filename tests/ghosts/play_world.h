@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The objects of play as start-up makes them, on a virtual PC in a directory
 // that holds the game's data files; and reading the picture on the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing under a data file's name can hold the program: a FIFO, a device
 // or a directory is refused at once, as DOS refuses what is not a file, and
 // a request of the host to stop ends the program wherever it waits.

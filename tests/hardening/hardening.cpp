@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hardening/hardening.h"
 
 #include <fcntl.h>

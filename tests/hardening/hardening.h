@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the hardening tests share: reading a port trace back as the state of
 // the sound devices, and running the built zubi under a tracer or on a
 // pseudo-terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files too large for the heap: whatever their length, loading one ends in
 // the heap-overflow stop, never in a block smaller than what is read into it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the host reads and writes for the user: input scripts that are
 // no ordinary files, output files that cannot be written, output options
 // that name a file the game reads, and the idle stop of the virtual clock.

@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: MIT
 // The installed game: cmake --install puts the binary, the data files and
-// the manual page in place, and the installed zubi plays from any directory
+// the manual page in the places of a game (games/, share/games/zubi), and the installed zubi plays from any directory
 // in a game directory of the user's own.
 #include <gtest/gtest.h>
 
@@ -25,16 +26,16 @@ TEST(GameDirectory, TheUsersDirectoryFollowsXdgDataHomeThenHome) {
 
 TEST(GameDirectory, OnlyABinaryWithoutDataBesideItIsAnInstalledOne) {
     harness::ScratchDir dir;
-    fs::create_directories(dir.path() + "/bin");
-    fs::create_directories(dir.path() + "/share/zubi");
-    dir.Write("bin/zubi", "");
-    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/bin/zubi"), "") << "no data installed yet";
-    dir.Write("share/zubi/map.dat", "x");  // letters in any case
-    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/bin/zubi"), fs::canonical(dir.path() + "/share/zubi").string());
-    dir.Write("bin/MAP.DAT", "x");
-    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/bin/zubi"), "") << "a build tree or an unpacked copy";
-    EXPECT_TRUE(host::HoldsGameData(dir.path() + "/bin"));
-    EXPECT_FALSE(host::HoldsGameData(dir.path() + "/share"));
+    fs::create_directories(dir.path() + "/games");
+    fs::create_directories(dir.path() + "/share/games/zubi");
+    dir.Write("games/zubi", "");
+    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), "") << "no data installed yet";
+    dir.Write("share/games/zubi/map.dat", "x");  // letters in any case
+    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), fs::canonical(dir.path() + "/share/games/zubi").string());
+    dir.Write("games/MAP.DAT", "x");
+    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), "") << "a build tree or an unpacked copy";
+    EXPECT_TRUE(host::HoldsGameData(dir.path() + "/games"));
+    EXPECT_FALSE(host::HoldsGameData(dir.path() + "/share/games"));
 }
 
 TEST(Install, TheInstalledGamePlaysFromAnyDirectoryInTheUsersGameDirectory) {
@@ -46,10 +47,11 @@ TEST(Install, TheInstalledGamePlaysFromAnyDirectoryInTheUsersGameDirectory) {
     const std::string install = "cmake --install '" + build.string() + "' --prefix '" + prefix + "' > '" +
                                 dir.path() + "/install.log' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << harness::ReadFile(dir.path() + "/install.log");
-    for (const char* f : host::kGameDataFiles) EXPECT_TRUE(fs::exists(prefix + "/share/zubi/" + f)) << f;
-    EXPECT_FALSE(fs::exists(prefix + "/share/zubi/SCORES.DAT"));
-    EXPECT_TRUE(fs::exists(prefix + "/share/man/man6/zubi.6"));
-    ASSERT_TRUE(fs::exists(prefix + "/bin/zubi"));
+    const std::string data = prefix + "/share/games/zubi/";
+    for (const char* f : host::kGameDataFiles) EXPECT_TRUE(fs::exists(data + f)) << f;
+    EXPECT_FALSE(fs::exists(data + "SCORES.DAT"));
+    EXPECT_TRUE(fs::exists(prefix + "/share/man/man6/zubi.6.gz"));
+    ASSERT_TRUE(fs::exists(prefix + "/games/zubi"));
 
     // From an empty directory, twice: the first run makes the game
     // directory, the second finds its scores there.
@@ -58,12 +60,12 @@ TEST(Install, TheInstalledGamePlaysFromAnyDirectoryInTheUsersGameDirectory) {
     for (int run = 0; run < 2; ++run) {
         const std::string home = dir.path() + "/home";
         const std::string command = "cd '" + dir.path() + "/anywhere' && env -u XDG_DATA_HOME HOME='" + home + "' '" +
-                                    prefix + "/bin/zubi' --display=none --clock=virtual --audio=none --midi=none " +
+                                    prefix + "/games/zubi' --display=none --clock=virtual --audio=none --midi=none " +
                                     "--input=keys.txt --trace=trace.txt > out.txt 2> err.txt";
         EXPECT_EQ(std::system(command.c_str()), 0) << harness::ReadFile(dir.path() + "/anywhere/err.txt");
         const std::string game = home + "/.local/share/zubi";
         for (const char* f : host::kGameDataFiles)
-            EXPECT_EQ(harness::ReadFile(game + "/" + f), harness::ReadFile(prefix + "/share/zubi/" + f)) << f;
+            EXPECT_EQ(harness::ReadFile(game + "/" + f), harness::ReadFile(data + f)) << f;
         EXPECT_EQ(fs::file_size(game + "/SCORES.DAT"), 49u);
         // The user's own file names still name files where zubi was started.
         EXPECT_TRUE(fs::exists(dir.path() + "/anywhere/trace.txt"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SCORES.DAT survives a kill at any moment of its save: the file is always
 // the table of before the run or the one the run wrote, never a mixture, a
 // short file or nothing.

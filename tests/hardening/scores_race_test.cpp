@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two games that end at the same moment in one directory: both saves
 // succeed, SCORES.DAT is then the whole table of one of them, and nothing
 // else is left beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way out of the program gives the exit code the program promises and
 // leaves no note sounding; on the terminal it also gives the terminal back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs program code on a virtual PC with the virtual clock, in a scratch
 // directory of its own, and runs the built zubi as a user would.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host options and the program's command tail built from argv.
 #include <gtest/gtest.h>
 

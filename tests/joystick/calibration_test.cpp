@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calibration screen and the joystick's start-up, driven by input
 // scripts as a player would drive them.
 #include <gtest/gtest.h>

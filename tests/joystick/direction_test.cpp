@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stick's position turned into the player's requested direction and the
 // diagonal wish.
 #include <gtest/gtest.h>

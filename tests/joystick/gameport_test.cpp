@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game port device and the reading of the stick through it.
 #include <gtest/gtest.h>
 

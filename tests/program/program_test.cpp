@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program as a user runs it: console output, exit codes, files.
 #include <gtest/gtest.h>
 

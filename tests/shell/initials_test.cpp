@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A score that places: the table moves down and the initials dialog asks
 // for up to three characters.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the table reaches SCORES.DAT: through a file of its own that replaces
 // the old table in one step, or in place where the directory takes no new
 // file; whatever fails, the player is told of SCORES.DAT and nothing else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-score table: its file, its defaults and where a score places.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title screen: its layout, its animation schedule and its keys.
 #include <gtest/gtest.h>
 

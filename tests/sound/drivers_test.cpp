@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PlayTone on every tone device, the speaker's priorities, the AdLib
 // registers, and the start and stop of each device, as port writes.
 #include <gtest/gtest.h>

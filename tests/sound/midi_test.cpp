@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MIDI messages as bytes on the data port, the MT-32 display message
 // with its checksum, and the reset of the interface into UART mode.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music player stepping small THEME files: rows and steps, the note
 // messages and tones, the channel mapping, the end, and the file's failures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sounds of play: the siren and its rises, the eating sound, the
 // extra-life call, the bonus sweep and the death melody, as tones and as
 // MIDI messages.

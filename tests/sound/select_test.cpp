@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of the device at start-up: switches, port forms, autodetection,
 // the console report, the patch files and the exit procedure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sound tests share: choosing a device without the start-up search,
 // and reading the port writes back as the devices see them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MPU-401: acknowledging its commands when it is there.
 #include "probe.h"
 

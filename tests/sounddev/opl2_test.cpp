@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AdLib card: the OPL2's status port and timers, and its sound.
 #include "probe.h"
 

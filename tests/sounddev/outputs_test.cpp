@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the sound goes: the MIDI byte file, WAV files, the synthesiser in
 // the mix; and the BIOS time service beside the sound hardware.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test machine with its sound cards, and what the tests measure of the
 // rendered sound.
 #pragma once

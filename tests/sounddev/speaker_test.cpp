@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC speaker: port 0x61 with timer channel 2.
 #include "probe.h"
 

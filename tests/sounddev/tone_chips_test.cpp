@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Tandy sound chip (SN76489 at 0xC0) and the C/MS card (two SAA1099).
 #include "probe.h"
 

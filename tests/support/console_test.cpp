@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console, keys, number texts and the switch search.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the ".DAT" files, their fatal stops, and the memory figures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paging a section of TEXTS.DAT to the console.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 240 Hz tick, its chaining to the previous handler, and pacing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text drawing with a font built in the test, the font file and WaitRetrace.
 #include "video_fixture.h"
 

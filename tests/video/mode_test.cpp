@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adapter detection, the start of the unit, the picture mode's register
 // writes on each adapter and the way back to text mode.
 #include <cstdio>

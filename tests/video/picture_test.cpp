@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing primitives against the bytes of the text page and the buffers.
 #include <algorithm>
 

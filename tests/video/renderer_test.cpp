@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the monitor shows: the picture mode on every colour adapter, blinking
 // when the intensity switch is missing, the wrong picture with a wrong
 // character height, text mode, change detection and the cost of a frame.

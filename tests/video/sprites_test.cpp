@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprite cycle against the Scene and the screen.
 #include "video_fixture.h"
 

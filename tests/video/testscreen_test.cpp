@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test screen in the picture mode on each colour adapter: colour bars,
 // tiles of the game's sheets (or of a small sheet of the test's own while
 // the data files are not there), text lines in the game's font (or in the

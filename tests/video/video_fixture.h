@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A virtual PC with the video unit's buffers ready, and readers of the
 // picture's pixels on the screen and in the buffers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datagen/common.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every part of the data generator shares: source text, errors, byte output.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font: glyph pictures with their advances, and FONTS.DAT.
 //
 // Source directives:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading every source of data/, building every file of the game, and the checks.
 #pragma once
 

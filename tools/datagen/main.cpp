@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // zubi-datagen: builds the game's data files from the readable sources in data/.
 //
-//   zubi-datagen --data DIR [--out DIR] [--preview DIR] [--report]
+//   zubi-datagen --data DIR [--out DIR] [--preview DIR] [--icons DIR] [--report]
 //
 // --out writes MAP.DAT, MAPTILES.DAT, SPRITES.DAT, FONTS.DAT, THEME.DAT, the four patch
-// files and TEXTS.DAT; --preview draws PNG pictures of everything. A broken constraint
+// files and TEXTS.DAT; --preview draws PNG pictures of everything; --icons draws the
+// program's icon at every size of the desktop's icon theme and the window's icon. A broken constraint
 // stops it with a message that names the place, and exit code 1.
 #include <cstdio>
 #include <cstdlib>
@@ -12,10 +14,11 @@
 #include <string>
 
 #include "datagen/gamedata.h"
+#include "datagen/icon.h"
 #include "datagen/preview.h"
 
 int main(int argc, char** argv) {
-  std::string dataDir, outDir, previewDir;
+  std::string dataDir, outDir, previewDir, iconDir;
   bool report = false;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](std::string& target) {
@@ -31,21 +34,28 @@ int main(int argc, char** argv) {
       value(outDir);
     } else if (std::strcmp(argv[i], "--preview") == 0) {
       value(previewDir);
+    } else if (std::strcmp(argv[i], "--icons") == 0) {
+      value(iconDir);
     } else if (std::strcmp(argv[i], "--report") == 0) {
       report = true;
     } else {
-      std::fprintf(stderr, "usage: zubi-datagen --data DIR [--out DIR] [--preview DIR] [--report]\n");
+      std::fprintf(stderr, "usage: zubi-datagen --data DIR [--out DIR] [--preview DIR] [--icons DIR] [--report]\n");
       return 2;
     }
   }
-  if (dataDir.empty() || (outDir.empty() && previewDir.empty() && !report)) {
-    std::fprintf(stderr, "usage: zubi-datagen --data DIR [--out DIR] [--preview DIR] [--report]\n");
+  if (dataDir.empty() || (outDir.empty() && previewDir.empty() && iconDir.empty() && !report)) {
+    std::fprintf(stderr, "usage: zubi-datagen --data DIR [--out DIR] [--preview DIR] [--icons DIR] [--report]\n");
     return 2;
   }
   try {
     datagen::GameData data = datagen::BuildGameData(datagen::ReadSources(dataDir));
     if (!outDir.empty()) datagen::WriteGameFiles(data, outDir);
     if (report) std::printf("%s", datagen::SizeReport(data).c_str());
+    if (!iconDir.empty()) {
+      std::error_code ignored;
+      std::filesystem::create_directories(iconDir, ignored);
+      datagen::WriteIcons(data.spriteSheet, iconDir);
+    }
     if (!previewDir.empty()) {
       std::error_code ignored;
       std::filesystem::create_directories(previewDir, ignored);

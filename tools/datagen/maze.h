@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The maze: a 28 x 31 character grid, its checks, its wall tiles and MAP.DAT.
 //
 // Grid characters:

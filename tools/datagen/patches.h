@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instrument patches as named values: PAT_ADLB.DAT and the three MIDI tables.
 //
 //   [adlib]                 the one OPL2 instrument of tone channels 0, 1 and 2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datagen/picture.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 160 x 100 picture in 16 colours, drawn the way the program draws it: tiles from
 // the sheet bytes (value and mask per cell), glyphs from the FONTS.DAT bytes.
 #pragma once

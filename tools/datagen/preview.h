@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview: PNG pictures of the maze and screens, every tile of both sheets in both
 // pre-shifted forms, the font, and every screen text.
 #pragma once

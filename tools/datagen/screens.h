@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's screen texts and where it places them, and the screens it draws,
 // composed from the generated files for checking and for the preview.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TEXTS.DAT: the help and disclaimer sections, written with CR LF line ends.
 //
 // The source holds the sections as they are shown: a marker line "@help" or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The theme: a small score compiled to the event bytes of THEME.DAT.
 //
 //   tempo T                          a row lasts 900 div T + 1 steps of 1/120 second

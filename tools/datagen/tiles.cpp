@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datagen/tiles.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tile pictures and the two tile sheets (MAPTILES.DAT, SPRITES.DAT).
 //
 // A picture file holds tiles drawn with one character a pixel:

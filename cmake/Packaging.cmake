@@ -1,0 +1,73 @@
+# SPDX-License-Identifier: MIT
+# The desktop's part of an installed zubi (desktop entry, icons, metainfo, bash
+# completion, copyright and changelog), the uninstall target, and the Debian
+# package: cmake --build BUILD --target package makes zubi_VERSION_ARCH.deb.
+set(ZUBI_PACKAGE_MAINTAINER "The ZUBI ZUBI developers <zubi@example.org>" CACHE STRING
+  "The package's maintainer, as Name <address>")
+set(ZUBI_APPSTREAM_ID io.github.zubizubi.zubi)
+set(zubi_packaging ${CMAKE_SOURCE_DIR}/packaging)
+set(zubi_staged ${CMAKE_BINARY_DIR}/packaging)
+
+install(FILES ${zubi_packaging}/zubi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size ${ZUBI_ICON_SIZES})
+  install(FILES ${ZUBI_ICON_DIR}/zubi-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME zubi.png)
+endforeach()
+configure_file(${zubi_packaging}/zubi.metainfo.xml.in ${zubi_staged}/${ZUBI_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${zubi_staged}/${ZUBI_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Bash completion, written by zubi itself from its table of options.
+add_custom_command(OUTPUT ${zubi_staged}/completion/zubi
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${zubi_staged}/completion
+  COMMAND zubi --completion=bash > ${zubi_staged}/completion/zubi
+  DEPENDS zubi
+  COMMENT "Writing the bash completion"
+  VERBATIM)
+add_custom_target(zubi_completion ALL DEPENDS ${zubi_staged}/completion/zubi)
+install(FILES ${zubi_staged}/completion/zubi DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+# The copyright file and the changelog, as a Debian system keeps them.
+execute_process(COMMAND date -u -R -d "${ZUBI_RELEASE_DATE} 12:00"
+  OUTPUT_VARIABLE zubi_release_rfc2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${zubi_packaging}/changelog.in ${zubi_staged}/changelog @ONLY)
+add_custom_command(OUTPUT ${zubi_staged}/changelog.gz
+  COMMAND gzip -9nf -k ${zubi_staged}/changelog
+  DEPENDS ${zubi_staged}/changelog
+  VERBATIM)
+add_custom_target(zubi_changelog ALL DEPENDS ${zubi_staged}/changelog.gz)
+install(FILES ${zubi_packaging}/copyright ${zubi_staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# cmake --install writes install_manifest.txt; uninstall removes what it names.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Removing the installed files of this build")
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zubi)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "${ZUBI_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZUBI_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont | sf2-soundfont-gm")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maze chase arcade game in sixteen colours")
+# The summary is the first line; this is the long description after it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Steer the eater through the maze, eat its 240 dots and 4 power pellets and
+keep away from four ghosts, who each chase you by a rule of their own. A
+power pellet turns them blue for a while, and then they can be eaten.
+.
+The game is a DOS program in spirit: a 160 x 100 picture made from colour
+text mode, music and effects on the PC speaker, Tandy, C/MS, AdLib, General
+MIDI or MT-32, played on a small virtual PC of its own, in a window or in a
+terminal.")
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# cmake --build BUILD --target uninstall: removes every file that the last
+# cmake --install of BUILD wrote (install_manifest.txt), then the game's own
+# folders when they are left empty.
+set(manifest ${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt)
+if(NOT EXISTS ${manifest})
+  message(FATAL_ERROR "no ${manifest}: nothing was installed from this build")
+endif()
+file(STRINGS ${manifest} files)
+set(dirs)
+foreach(file ${files})
+  set(path "$ENV{DESTDIR}${file}")
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing ${path}")
+    file(REMOVE "${path}")
+  endif()
+  get_filename_component(dir "${path}" DIRECTORY)
+  list(APPEND dirs "${dir}")
+endforeach()
+# Only the folders that hold nothing but zubi's files: its data and its documents.
+list(REMOVE_DUPLICATES dirs)
+foreach(dir ${dirs})
+  if(dir MATCHES "/zubi$" AND IS_DIRECTORY "${dir}")
+    file(GLOB left "${dir}/*")
+    if(NOT left)
+      message(STATUS "Removing ${dir}")
+      file(REMOVE_RECURSE "${dir}")
+    endif()
+  endif()
+endforeach()
