@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's key decoder, fed any bytes: the first byte of the input
 // says where the rest is cut into reads, and whether the wait for the rest
 // of a sequence is over after each.

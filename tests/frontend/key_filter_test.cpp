@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes from the terminal on their way to libtermkey: the sequences it
 // cannot decode are dropped, every other byte goes on in its order.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output that nobody reads any more (`zubi ... | head -c 10`): the
 // console text is lost, the run goes on to its end and its trace is whole.
 #include <gtest/gtest.h>

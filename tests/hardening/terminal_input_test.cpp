@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever is typed or pasted on the terminal, the terminal front end goes on
 // reading keys: sequences the key decoder cannot take are dropped, and the
 // keys after them still count.
