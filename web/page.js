@@ -1,0 +1,374 @@
+'use strict';
+// The page of zubi: the form that builds the command line, the canvas, the
+// console panel, the sound (an AudioWorklet for the chips, js-synthesizer
+// or a Web MIDI output for the MIDI interface) and the storage of
+// SCORES.DAT in IndexedDB.  The program (zubi.js, zubi.wasm) calls the
+// functions of `Zubi`.
+//
+// The address may give what the form gives: ?switches=/adlib&machine=ega&
+// midi=none&integer=1; and for unattended runs clock=virtual, input=SCRIPT
+// (the text of an input script), snap=TICK:NAME.png (repeatable, the canvas
+// at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST, omit=FILE
+// (a data file left out) and start=1 (start without the button).
+
+const params = new URLSearchParams(location.search);
+const $ = (id) => document.getElementById(id);
+const canvas = $('canvas');
+const context2d = canvas.getContext('2d');
+const consolePanel = $('console');
+
+// Code page 437, bytes 0x80 to 0xFF.
+const CP437_HIGH =
+  'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
+  'αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+
+const DATA_FILES = ['MAP.DAT', 'MAPTILES.DAT', 'SPRITES.DAT', 'FONTS.DAT', 'THEME.DAT', 'PAT_ADLB.DAT',
+  'PAT_GM.DAT', 'PAT_MT32.DAT', 'PAT_CUST.DAT', 'TEXTS.DAT'];
+const GAME_DIR = '/zubi';
+const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT)
+const KEPT_FILES = ['SCORES.DAT'];
+
+const Zubi = window.Zubi = {
+  ready: false,        // the program is loaded
+  running: false,
+  exitCode: null,
+  saved: false,        // SCORES.DAT is in IndexedDB after the end
+  snaps: {},           // NAME -> {tick, width, height, data}
+  firstPictureMs: null,
+  audioStats: { peak: 0, rms: 0, frames: 0, underruns: 0 },
+  consoleText: '',
+  midiBytes: 0,
+
+  // ---- the program's waits (web/library.js)
+  wakeUp: null,
+  timer: 0,
+  wait(ms, wakeUp) {
+    this.wakeUp = wakeUp;
+    if (ms <= 0) channel.port2.postMessage(0);
+    else this.timer = setTimeout(() => this.resume(), ms);
+  },
+  resume() {
+    const wakeUp = this.wakeUp;
+    if (!wakeUp) return;
+    this.wakeUp = null;
+    clearTimeout(this.timer);
+    wakeUp();
+  },
+  // An input event came: the program goes on at once (from a task of its
+  // own, never from inside the event's call into the program).
+  wake() { if (this.wakeUp) channel.port2.postMessage(0); },
+  takesKeys() {
+    const a = document.activeElement;
+    return this.running && !(a && /^(INPUT|SELECT|TEXTAREA|BUTTON)$/.test(a.tagName) && a.id !== 'start');
+  },
+
+  // ---- the picture
+  present(rgba, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      layout();
+    }
+    context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    if (this.firstPictureMs === null) this.firstPictureMs = performance.now();
+  },
+  snap(name, tick) {
+    const image = context2d.getImageData(0, 0, canvas.width, canvas.height);
+    this.snaps[name] = { tick, width: image.width, height: image.height, data: image.data };
+  },
+  // The RGB bytes of a kept snapshot, base64 (for tests).
+  snapRgb(name) {
+    const s = this.snaps[name];
+    if (!s) return null;
+    const rgb = new Uint8Array(s.width * s.height * 3);
+    for (let i = 0, j = 0; i < s.data.length; i += 4) {
+      rgb[j++] = s.data[i]; rgb[j++] = s.data[i + 1]; rgb[j++] = s.data[i + 2];
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    return { tick: s.tick, width: s.width, height: s.height, rgb: btoa(text) };
+  },
+
+  // ---- the console: the program's bytes in code page 437, lines end in CR LF
+  console(bytes) {
+    let text = '';
+    for (const b of bytes) {
+      if (b === 13) continue;
+      text += b >= 0x80 ? CP437_HIGH[b - 0x80] : String.fromCharCode(b);
+    }
+    this.print(text);
+  },
+  print(text) {
+    this.consoleText += text;
+    consolePanel.textContent += text;
+    consolePanel.scrollTop = consolePanel.scrollHeight;
+  },
+
+  // ---- the sound
+  hasAudio() { return chipNode !== null; },
+  audio(samples) {
+    const f = new Float32Array(samples.length);
+    for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
+    chipNode.port.postMessage(f, [f.buffer]);
+  },
+  midi(byte) {
+    this.midiBytes++;
+    midiParser(byte);
+  },
+
+  // ---- the end
+  ended(code) {
+    this.running = false;
+    this.exitCode = code;
+    status(`The program has ended (exit code ${code}).`);
+    saveKept().then(() => {
+      this.saved = true;
+      $('start').textContent = 'Play again';
+      $('start').disabled = false;
+    });
+  },
+};
+
+const channel = new MessageChannel();
+channel.port1.onmessage = () => Zubi.resume();
+
+function status(text) { $('status').textContent = text; }
+
+// ---- the canvas at 4:3: the picture's width, three quarters of it high,
+// fitted to the screen area (or its largest whole multiple that fits)
+function layout() {
+  const box = $('screen');
+  const lw = canvas.width, lh = canvas.width * 3 / 4;
+  let k = Math.min(box.clientWidth / lw, box.clientHeight / lh);
+  if ($('integer').checked && k >= 1) k = Math.floor(k);
+  canvas.style.width = `${Math.round(lw * k)}px`;
+  canvas.style.height = `${Math.round(lh * k)}px`;
+}
+window.addEventListener('resize', layout);
+$('integer').addEventListener('change', layout);
+
+// ---- the form, from the address first
+for (const id of ['switches', 'machine', 'midi']) if (params.has(id)) $(id).value = params.get(id);
+$('integer').checked = params.get('integer') === '1';
+
+function commandLine() {
+  const args = [`--machine=${$('machine').value}`];
+  if (params.get('clock') === 'virtual') args.push('--clock=virtual');
+  if (params.has('cards')) args.push(`--cards=${params.get('cards')}`);
+  if (params.has('maxticks')) args.push(`--max-ticks=${params.get('maxticks')}`);
+  for (const s of params.getAll('snap')) args.push(`--snap=${s}`);
+  if (params.has('input')) args.push('--input=/tmp/input.txt');
+  if ($('midi').value === 'none') args.push('--midi=none');
+  return args.concat($('switches').value.split(/\s+/).filter((s) => s !== ''));
+}
+
+// The address that starts the same run again (a reload plays again).
+function rememberChoices() {
+  const p = new URLSearchParams(location.search);
+  p.set('switches', $('switches').value);
+  p.set('machine', $('machine').value);
+  p.set('midi', $('midi').value);
+  p.set('integer', $('integer').checked ? '1' : '0');
+  history.replaceState(null, '', `?${p}`);
+}
+
+// ---- storage: the data files come with the page; SCORES.DAT is kept in
+// IndexedDB and put beside them before the program starts
+function syncSave(populate) {
+  return new Promise((resolve) => Module.FS.syncfs(populate, (err) => {
+    if (err) Zubi.print(`zubi: the browser's storage failed: ${err}\n`);
+    resolve();
+  }));
+}
+
+async function prepareFiles() {
+  const FS = Module.FS;
+  FS.mkdir(GAME_DIR);
+  FS.mkdir(SAVE_DIR);
+  FS.mount(FS.filesystems.IDBFS, {}, SAVE_DIR);
+  await syncSave(true);
+  const omit = params.getAll('omit').map((s) => s.toUpperCase());
+  for (const f of DATA_FILES) if (!omit.includes(f)) FS.writeFile(`${GAME_DIR}/${f}`, FS.readFile(`/data/${f}`));
+  for (const f of KEPT_FILES) {
+    try { FS.writeFile(`${GAME_DIR}/${f}`, FS.readFile(`${SAVE_DIR}/${f}`)); } catch (e) { /* none kept yet */ }
+  }
+  if (params.has('input')) {
+    try { FS.mkdir('/tmp'); } catch (e) { /* there */ }
+    FS.writeFile('/tmp/input.txt', params.get('input'));
+  }
+  FS.chdir(GAME_DIR);
+}
+
+async function saveKept() {
+  const FS = Module.FS;
+  for (const f of KEPT_FILES) {
+    try { FS.writeFile(`${SAVE_DIR}/${f}`, FS.readFile(`${GAME_DIR}/${f}`)); } catch (e) { /* not written */ }
+  }
+  await syncSave(false);
+}
+
+// ---- sound: one AudioContext at the mixer's rate, made at the start gesture
+const AUDIO_RATE = 48000;
+let audioContext = null;
+let chipNode = null;
+
+async function startAudio() {
+  try {
+    audioContext = new AudioContext({ sampleRate: AUDIO_RATE, latencyHint: 'interactive' });
+    await audioContext.audioWorklet.addModule('worklet.js');
+    chipNode = new AudioWorkletNode(audioContext, 'zubi-chips', { numberOfInputs: 0, outputChannelCount: [2] });
+    chipNode.port.onmessage = (e) => { Zubi.audioStats = e.data; };
+    chipNode.connect(audioContext.destination);
+    await audioContext.resume();
+  } catch (e) {
+    chipNode = null;
+    Zubi.print(`zubi: no sound in this browser (${e.message})\n`);
+  }
+}
+
+// ---- MIDI: whole messages from the byte stream (running status, SysEx),
+// to the synthesiser, loaded at the first byte, or to a Web MIDI output
+let midiOutput = null;
+let synth = null;
+let synthLoading = null;
+const synthQueue = [];
+
+function dataLength(statusByte) {
+  const kind = statusByte & 0xF0;
+  if (kind === 0xC0 || kind === 0xD0) return 1;
+  if (kind < 0xF0) return 2;
+  return { 0xF1: 1, 0xF2: 2, 0xF3: 1 }[statusByte] || 0;
+}
+
+let runningStatus = 0;
+let message = [];
+let sysex = null;
+function midiParser(b) {
+  if (b >= 0xF8) { sendMidi([b]); return; }
+  if (sysex) {
+    if (b === 0xF7) { sysex.push(b); sendMidi(sysex); sysex = null; return; }
+    if (b < 0x80) { sysex.push(b); return; }
+    sysex = null;
+  }
+  if (b === 0xF0) { sysex = [b]; return; }
+  if (b >= 0x80) {
+    runningStatus = b < 0xF0 ? b : 0;
+    message = [b];
+  } else if (message.length === 0) {
+    if (!runningStatus) return;
+    message = [runningStatus, b];
+  } else {
+    message.push(b);
+  }
+  if (message.length === 1 + dataLength(message[0])) {
+    sendMidi(message);
+    message = [];
+  }
+}
+
+function sendMidi(bytes) {
+  if (midiOutput) { midiOutput.send(bytes); return; }
+  if ($('midi').value !== 'synth' || !audioContext) return;
+  if (synth) { playOnSynth(bytes); return; }
+  synthQueue.push(bytes);
+  if (!synthLoading) synthLoading = loadSynth();
+}
+
+function loadScript(src) {
+  return new Promise((resolve, reject) => {
+    const s = document.createElement('script');
+    s.src = src;
+    s.onload = resolve;
+    s.onerror = () => reject(new Error(`cannot load ${src}`));
+    document.head.appendChild(s);
+  });
+}
+
+async function loadSynth() {
+  try {
+    status('Loading the General MIDI synthesiser…');
+    await loadScript('synth/js-synthesizer.min.js');
+    await audioContext.audioWorklet.addModule('synth/libfluidsynth-2.4.6.js');
+    await audioContext.audioWorklet.addModule('synth/js-synthesizer.worklet.min.js');
+    const s = new JSSynth.AudioWorkletNodeSynthesizer();
+    s.init(audioContext.sampleRate);
+    s.createAudioNode(audioContext).connect(audioContext.destination);
+    const font = await (await fetch('synth/gm.sf2')).arrayBuffer();
+    await s.loadSFont(font);
+    synth = s;
+    status('Playing.');
+    for (const m of synthQueue.splice(0)) playOnSynth(m);
+  } catch (e) {
+    Zubi.print(`zubi: the MIDI synthesiser did not load (${e.message})\n`);
+  }
+}
+
+function playOnSynth(m) {
+  const ch = m[0] & 0x0F;
+  switch (m[0] & 0xF0) {
+    case 0x80: synth.midiNoteOff(ch, m[1]); break;
+    case 0x90: if (m[2] === 0) synth.midiNoteOff(ch, m[1]); else synth.midiNoteOn(ch, m[1], m[2]); break;
+    case 0xA0: synth.midiKeyPressure(ch, m[1], m[2]); break;
+    case 0xB0: synth.midiControl(ch, m[1], m[2]); break;
+    case 0xC0: synth.midiProgramChange(ch, m[1]); break;
+    case 0xD0: synth.midiChannelPressure(ch, m[1]); break;
+    case 0xE0: synth.midiPitchBend(ch, m[1] | m[2] << 7); break;
+    case 0xF0: if (m[0] === 0xF0) synth.midiSysEx(new Uint8Array(m.slice(1, -1))); break;
+    default: break;
+  }
+}
+
+// Web MIDI: the outputs are offered once the player allows it.
+if (navigator.requestMIDIAccess) {
+  $('find-midi').hidden = false;
+  $('find-midi').addEventListener('click', async () => {
+    try {
+      const access = await navigator.requestMIDIAccess({ sysex: true });
+      for (const out of access.outputs.values()) {
+        const o = document.createElement('option');
+        o.value = `port:${out.id}`;
+        o.textContent = out.name;
+        $('midi').appendChild(o);
+        midiPorts.set(o.value, out);
+      }
+      status(access.outputs.size ? 'MIDI devices found.' : 'No MIDI device is connected.');
+    } catch (e) {
+      status(`No MIDI devices: ${e.message}`);
+    }
+  });
+}
+const midiPorts = new Map();
+
+// ---- start
+async function start(event) {
+  if (event) event.preventDefault();
+  if (Zubi.exitCode !== null) { rememberChoices(); location.reload(); return; }
+  if (!Zubi.ready || Zubi.running) return;
+  rememberChoices();
+  for (const el of $('setup').elements) el.disabled = true;
+  midiOutput = midiPorts.get($('midi').value) || null;
+  await startAudio();
+  await prepareFiles();
+  Zubi.running = true;
+  status('Playing.');
+  canvas.focus();
+  Module.callMain(commandLine());
+}
+$('setup').addEventListener('submit', start);
+
+window.addEventListener('pagehide', () => { if (!Zubi.running) return; saveKept(); });
+
+// ---- the program
+var Module = window.Module = {
+  print: (text) => Zubi.print(`${text}\n`),
+  printErr: (text) => Zubi.print(`${text}\n`),
+  onRuntimeInitialized() {
+    Zubi.ready = true;
+    status('Ready: choose and press Start.');
+    if (params.get('start') === '1') start();
+  },
+};
+$('start').disabled = false;
+const program = document.createElement('script');
+program.src = 'zubi.js';
+document.body.appendChild(program);
