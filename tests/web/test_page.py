@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""The web page in a real browser (headless Chromium through Selenium).
+
+    tests/web/test_page.py SITE_DIR NATIVE_ZUBI
+
+SITE_DIR is the built page (build-web/site), NATIVE_ZUBI the native build's
+zubi beside its data files: the page's pictures and texts are checked
+against what the native program gives for the same input."""
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SITE = None
+ZUBI = None
+BASE = None
+DATA_FILES = ["MAP.DAT", "MAPTILES.DAT", "SPRITES.DAT", "FONTS.DAT", "THEME.DAT", "PAT_ADLB.DAT",
+              "PAT_GM.DAT", "PAT_MT32.DAT", "PAT_CUST.DAT", "TEXTS.DAT"]
+
+
+def read_png(path):
+    """(width, height, RGB bytes) of an 8-bit RGB, non-interlaced PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat = 8, b""
+    while pos < len(data):
+        (n,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, chunk = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
+            assert (depth, colour, interlace) == (8, 2, 0), "only 8-bit RGB pictures"
+        elif kind == b"IDAT":
+            idat += chunk
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    out = bytearray(stride * height)
+    prev = bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b = prev[i]
+            c = prev[i - 3] if i >= 3 else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif f == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        out[y * stride:(y + 1) * stride] = line
+        prev = line
+    return width, height, bytes(out)
+
+
+def score_table(entries, last=0):
+    """The 49 bytes of SCORES.DAT: five entries of score, length, initials and
+    the default flag, then the last score."""
+    data = b"".join(struct.pack("<iB3sB", s, len(i), i.encode(), 0) for s, i in entries)
+    return data + struct.pack("<i", last)
+
+
+LOW_TABLE = score_table([(50, "AAA"), (40, "BBB"), (30, "CCC"), (20, "DDD"), (10, "EEE")])
+# A game that places: started, the theme cut short, the eater sent right
+# (eating dots), the game ended with Esc, the initials ZUB, and Esc on the
+# title screen, which saves the table.
+PLACING_SCRIPT = "300 Enter\n700 Enter\n900 Right\n2000 Esc\n2400 Z\n2420 U\n2440 B\n2460 Enter\n3000 Esc\n"
+
+
+class NativeRun:
+    """The native zubi in a game directory of its own."""
+
+    def __init__(self, scores=None, omit=()):
+        self.dir = tempfile.mkdtemp(prefix="zubi-web-")
+        game = os.path.dirname(ZUBI)
+        for f in DATA_FILES:
+            if f not in omit:
+                shutil.copy(os.path.join(game, f), self.dir)
+        if scores is not None:
+            open(os.path.join(self.dir, "SCORES.DAT"), "wb").write(scores)
+
+    def run(self, *args, script=""):
+        open(os.path.join(self.dir, "input.txt"), "w").write(script)
+        return subprocess.run([ZUBI, "--display=none", "--clock=virtual", "--audio=none", "--midi=none",
+                               "--input=input.txt", *args], cwd=self.dir, capture_output=True, timeout=120)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_for(condition, timeout, what):
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for a in ["--headless=new", "--no-sandbox", "--window-size=1280,800",
+                  "--autoplay-policy=no-user-gesture-required"]:
+            options.add_argument(a)
+        self.driver = webdriver.Chrome(options=options, service=Service("/usr/bin/chromedriver"))
+        self.native = None
+
+    def tearDown(self):
+        self.driver.quit()
+        if self.native:
+            self.native.close()
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open_page(self, **params):
+        from urllib.parse import urlencode
+        self.driver.get(BASE + ("?" + urlencode(params, doseq=True) if params else ""))
+        wait_for(lambda: self.js("return window.Zubi && Zubi.ready"), 30, "the program to load")
+
+    def start(self):
+        self.driver.find_element("id", "start").click()
+        wait_for(lambda: self.js("return Zubi.running || Zubi.exitCode !== null"), 10, "the program to start")
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def snap(self, name, timeout=60):
+        s = wait_for(lambda: self.js("return Zubi.snapRgb(arguments[0])", name), timeout, f"snapshot {name}")
+        return s["width"], s["height"], base64.b64decode(s["rgb"])
+
+    def assertSamePicture(self, web, png, what):
+        width, height, rgb = read_png(png)
+        self.assertEqual((web[0], web[1]), (width, height), f"{what}: size")
+        if web[2] != rgb:
+            diff = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != web[2][i:i + 3])
+            self.fail(f"{what}: {diff} of {width * height} pixels differ from the native snapshot")
+
+    # ---- the picture
+
+    def test_the_canvas_at_a_tick_is_the_native_snapshot(self):
+        # The title, then a game under way; VGA has 400 lines, CGA 200 (each
+        # shown twice).
+        script = "300 Enter\n700 Enter\n900 Right\n"
+        for machine in ["vga", "cga", "tandy1000"]:
+            with self.subTest(machine=machine):
+                self.native = NativeRun()
+                done = self.native.run(f"--machine={machine}", "--snap=250:title.png", "--snap=1100:play.png",
+                                       "--max-ticks=1110", script=script)
+                self.assertEqual(done.returncode, 255, done.stderr)
+                self.open_page(machine=machine, clock="virtual", input=script,
+                               snap=["250:title.png", "1100:play.png"], maxticks="1110")
+                self.start()
+                self.assertSamePicture(self.snap("title.png"), self.native.path("title.png"), f"{machine} title")
+                self.assertSamePicture(self.snap("play.png"), self.native.path("play.png"), f"{machine} play")
+                wait_for(lambda: self.js("return Zubi.exitCode === 255"), 30, "the stop at the last tick")
+                self.native.close()
+                self.native = None
+
+    def eater_x(self):
+        """The mean x of the eater's yellow in the maze, or None."""
+        return self.js("""
+            const c = document.getElementById('canvas');
+            const d = c.getContext('2d').getImageData(0, 0, 340, 370).data;
+            let n = 0, sx = 0;
+            for (let i = 0; i < d.length; i += 4)
+              if (d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85) { n++; sx += (i / 4) % 340; }
+            return n > 20 ? sx / n : null;""")
+
+    def test_enter_starts_a_game_and_the_arrows_move_the_eater(self):
+        self.open_page()
+        self.start()
+        wait_for(lambda: self.js("return Zubi.firstPictureMs !== null"), 10, "the title")
+        time.sleep(0.5)
+        self.assertIsNone(self.eater_x(), "no eater on the title screen")
+        self.keys(Keys.ENTER)
+        wait_for(self.eater_x, 10, "the maze with the eater")
+        time.sleep(0.5)
+        self.keys(Keys.ENTER)  # cuts the theme short
+        time.sleep(0.5)
+        moves = []
+        for key in [Keys.ARROW_RIGHT, Keys.ARROW_LEFT]:
+            before = self.eater_x()
+            self.keys(key)
+            time.sleep(0.8)
+            moves.append(self.eater_x() - before)
+        self.assertGreater(moves[0], 8, "Right moves the eater right")
+        self.assertLess(moves[1], -8, "Left moves the eater left")
+
+    # ---- the sound
+
+    def test_the_chip_devices_sound_through_the_worklet(self):
+        for switch in ["/adlib", "/tandysoun", "/cms", "/speaker"]:
+            with self.subTest(device=switch):
+                self.open_page(switches=switch)
+                self.start()
+                wait_for(lambda: self.js("return Zubi.firstPictureMs !== null"), 10, "the title")
+                self.assertTrue(self.js("return Zubi.hasAudio()"), "the page has its AudioWorklet")
+                self.keys(Keys.ENTER)  # the theme plays before the first level
+                wait_for(lambda: self.js("return Zubi.audioStats.peak > 0.01"), 10, f"sound from {switch}")
+
+    # ---- the scores
+
+    def test_a_placing_game_is_still_in_the_table_after_a_reload(self):
+        self.open_page()
+        # The table of before: five low scores, kept as the page keeps them.
+        self.js("""
+            const FS = Module.FS, done = arguments[1];
+            FS.mkdir('/save'); FS.mount(FS.filesystems.IDBFS, {}, '/save');
+            FS.writeFile('/save/SCORES.DAT', new Uint8Array(arguments[0]));
+            FS.syncfs(false, () => { window.fixtureStored = true; });""", list(LOW_TABLE), None)
+        wait_for(lambda: self.js("return window.fixtureStored"), 10, "the fixture to be stored")
+
+        self.native = NativeRun(scores=LOW_TABLE)
+        self.assertEqual(self.native.run(script=PLACING_SCRIPT).returncode, 0)
+        expected = open(self.native.path("SCORES.DAT"), "rb").read()
+        self.assertEqual(expected[:9], struct.pack("<iB3sB", 150, 3, b"ZUB", 0), "the native game places first")
+
+        self.open_page(clock="virtual", input=PLACING_SCRIPT)
+        self.start()
+        wait_for(lambda: self.js("return Zubi.saved"), 60, "the end of the game and the save")
+        self.assertEqual(self.js("return Zubi.exitCode"), 0)
+
+        # A reload: the table is the one the game left, on the title screen too.
+        self.assertEqual(self.native.run("--snap=250:title.png", "--max-ticks=260").returncode, 255)
+        self.open_page(clock="virtual", input="", snap="250:title.png", maxticks="260")
+        self.start()
+        kept = self.js("return Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))")
+        self.assertEqual(bytes(kept), expected)
+        self.assertSamePicture(self.snap("title.png"), self.native.path("title.png"), "the title after the reload")
+
+    # ---- a fatal stop
+
+    def test_a_missing_data_file_shows_the_programs_fatal_stop(self):
+        self.native = NativeRun(omit=["MAPTILES.DAT"])
+        done = self.native.run(script="")
+        native_text = done.stdout.decode("latin-1").replace("\r", "")
+        self.assertIn("Runtime error 002", native_text)
+        self.open_page(omit="MAPTILES.DAT", clock="virtual")
+        self.start()
+        wait_for(lambda: self.js("return Zubi.exitCode !== null"), 30, "the fatal stop")
+        self.assertEqual(self.js("return Zubi.exitCode"), done.returncode)
+        self.assertEqual(self.js("return Zubi.consoleText"), native_text)
+        self.assertIn("Runtime error 002", self.driver.find_element("id", "console").text)
+
+
+def main():
+    global SITE, ZUBI, BASE
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    SITE, ZUBI = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    server = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "..", "web", "serve.py"), SITE, "0"],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        line = server.stdout.readline()
+        BASE = line.split()[5].rstrip("/") + "/index.html"
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(PageTest)
+        if len(sys.argv) > 3:
+            suite = unittest.TestSuite(t for t in suite if any(k in t.id() for k in sys.argv[3:]))
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+    finally:
+        server.terminate()
+        server.wait()
+    # A test with failing cases counts once.
+    failed = len({t.id() for t, _ in result.failures + result.errors})
+    print(f"web: {result.testsRun - failed} passed, {failed} failed")
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
