@@ -5,8 +5,8 @@
 // SCORES.DAT in IndexedDB.  The program (zubi.js, zubi.wasm) calls the
 // functions of `Zubi`.
 //
-// The address may give what the form gives: ?switches=/adlib&machine=ega&
-// midi=none&integer=1; and for unattended runs clock=virtual, input=SCRIPT
+// The address may give what the form gives: ?switches=/adlib /joy&
+// machine=ega&midi=none&integer=1; and for unattended runs clock=virtual, input=SCRIPT
 // (the text of an input script), snap=TICK:NAME.png (repeatable, the canvas
 // at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST, omit=FILE
 // (a data file left out) and start=1 (start without the button).
@@ -90,6 +90,8 @@ const Zubi = window.Zubi = {
   },
 
   // ---- the console: the program's bytes in code page 437, lines end in CR LF
+  // consoleText keeps every character but CR; the panel shows what a DOS
+  // screen would (a backspace takes back the character before it).
   console(bytes) {
     let text = '';
     for (const b of bytes) {
@@ -100,7 +102,12 @@ const Zubi = window.Zubi = {
   },
   print(text) {
     this.consoleText += text;
-    consolePanel.textContent += text;
+    let shown = consolePanel.textContent;
+    for (const c of text) {
+      if (c !== '\b') shown += c;
+      else if (shown !== '' && !shown.endsWith('\n')) shown = shown.slice(0, -1);
+    }
+    consolePanel.textContent = shown;
     consolePanel.scrollTop = consolePanel.scrollHeight;
   },
 
@@ -110,6 +117,13 @@ const Zubi = window.Zubi = {
     const f = new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
     chipNode.port.postMessage(f, [f.buffer]);
+  },
+  // The peak of the synthesiser's last 2,048 frames.
+  synthPeak() {
+    if (!synthMeter) return 0;
+    const frames = new Float32Array(synthMeter.fftSize);
+    synthMeter.getFloatTimeDomainData(frames);
+    return frames.reduce((peak, v) => Math.max(peak, Math.abs(v)), 0);
   },
   midi(byte) {
     this.midiBytes++;
@@ -147,8 +161,25 @@ function layout() {
 window.addEventListener('resize', layout);
 $('integer').addEventListener('change', layout);
 
-// ---- the form, from the address first
-for (const id of ['switches', 'machine', 'midi']) if (params.has(id)) $(id).value = params.get(id);
+// ---- the form, from the address first: the sound switch and /joy have
+// fields of their own, the other switches stay as they are written
+const SOUND_SWITCHES = Array.from($('sound').options, (o) => o.value).filter((v) => v !== '');
+function showSwitches(text) {
+  const rest = [];
+  for (const s of text.split(/\s+/).filter((w) => w !== '')) {
+    const lower = s.toLowerCase();
+    if (SOUND_SWITCHES.includes(lower) && !$('sound').value) $('sound').value = lower;
+    else if (lower === '/joy') $('joy').checked = true;
+    else rest.push(s);
+  }
+  $('switches').value = rest.join(' ');
+}
+function switches() {
+  return [$('sound').value, $('joy').checked ? '/joy' : '', ...$('switches').value.split(/\s+/)]
+    .filter((s) => s !== '');
+}
+showSwitches(params.get('switches') || '');
+for (const id of ['machine', 'midi']) if (params.has(id)) $(id).value = params.get(id);
 $('integer').checked = params.get('integer') === '1';
 
 function commandLine() {
@@ -159,13 +190,13 @@ function commandLine() {
   for (const s of params.getAll('snap')) args.push(`--snap=${s}`);
   if (params.has('input')) args.push('--input=/tmp/input.txt');
   if ($('midi').value === 'none') args.push('--midi=none');
-  return args.concat($('switches').value.split(/\s+/).filter((s) => s !== ''));
+  return args.concat(switches());
 }
 
 // The address that starts the same run again (a reload plays again).
 function rememberChoices() {
   const p = new URLSearchParams(location.search);
-  p.set('switches', $('switches').value);
+  p.set('switches', switches().join(' '));
   p.set('machine', $('machine').value);
   p.set('midi', $('midi').value);
   p.set('integer', $('integer').checked ? '1' : '0');
@@ -231,6 +262,7 @@ async function startAudio() {
 let midiOutput = null;
 let synth = null;
 let synthLoading = null;
+let synthMeter = null;  // the synthesiser's level, for tests
 const synthQueue = [];
 
 function dataLength(statusByte) {
@@ -292,7 +324,11 @@ async function loadSynth() {
     await audioContext.audioWorklet.addModule('synth/js-synthesizer.worklet.min.js');
     const s = new JSSynth.AudioWorkletNodeSynthesizer();
     s.init(audioContext.sampleRate);
-    s.createAudioNode(audioContext).connect(audioContext.destination);
+    const node = s.createAudioNode(audioContext);
+    node.connect(audioContext.destination);
+    synthMeter = audioContext.createAnalyser();
+    synthMeter.fftSize = 2048;
+    node.connect(synthMeter);
     const font = await (await fetch('synth/gm.sf2')).arrayBuffer();
     await s.loadSFont(font);
     synth = s;

@@ -210,17 +210,47 @@ class PageTest(unittest.TestCase):
         self.assertGreater(moves[0], 8, "Right moves the eater right")
         self.assertLess(moves[1], -8, "Left moves the eater left")
 
+    def test_a_gamepad_calibrates_starts_and_steers(self):
+        self.open_page(switches="/joy")
+        # A pad as the Gamepad API gives one, moved by the test.
+        self.js("""
+            window.testPad = { connected: true, id: 'test pad', index: 0, mapping: 'standard', timestamp: 0,
+              axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+            Object.defineProperty(navigator, 'getGamepads', { value: () => [window.testPad] });""")
+
+        def button(pressed):
+            self.js("testPad.buttons[0] = { pressed: arguments[0], value: arguments[0] ? 1 : 0 }", pressed)
+
+        self.start()
+        wait_for(lambda: self.js("return Zubi.firstPictureMs !== null"), 10, "the calibration screen")
+        time.sleep(0.5)
+        for pressed in [True, False]:  # calibrates at the centre
+            button(pressed)
+            time.sleep(0.5)
+        self.assertIsNone(self.eater_x(), "the title screen after the calibration")
+        button(True)  # a button starts a game
+        wait_for(self.eater_x, 10, "the maze with the eater")
+        button(False)
+        for x, sign in [(1, 1), (-1, -1)]:
+            before = self.eater_x()
+            self.js("testPad.axes[0] = arguments[0]", x)
+            wait_for(lambda: (self.eater_x() - before) * sign > 8, 10, f"the eater to follow the stick to {x}")
+
     # ---- the sound
 
-    def test_the_chip_devices_sound_through_the_worklet(self):
-        for switch in ["/adlib", "/tandysoun", "/cms", "/speaker"]:
+    def test_every_sound_device_is_heard(self):
+        # The chips through the page's worklet, the MIDI devices through the
+        # synthesiser, loaded at the first MIDI byte.
+        level = {"chips": "return Zubi.audioStats.peak", "midi": "return Zubi.synthPeak()"}
+        for switch, source in [("/adlib", "chips"), ("/tandysoun", "chips"), ("/cms", "chips"),
+                               ("/speaker", "chips"), ("/gm", "midi"), ("/mt32", "midi")]:
             with self.subTest(device=switch):
                 self.open_page(switches=switch)
                 self.start()
                 wait_for(lambda: self.js("return Zubi.firstPictureMs !== null"), 10, "the title")
                 self.assertTrue(self.js("return Zubi.hasAudio()"), "the page has its AudioWorklet")
                 self.keys(Keys.ENTER)  # the theme plays before the first level
-                wait_for(lambda: self.js("return Zubi.audioStats.peak > 0.01"), 10, f"sound from {switch}")
+                wait_for(lambda: self.js(level[source]) > 0.01, 15, f"sound from {switch}")
 
     # ---- the scores
 
