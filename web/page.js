@@ -14,7 +14,9 @@
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
 const canvas = $('canvas');
-const context2d = canvas.getContext('2d');
+// A canvas in memory: the picture is put whole each time, and tests read it.
+const context2d = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+let image = null;
 const consolePanel = $('console');
 
 // Code page 437, bytes 0x80 to 0xFF.
@@ -35,6 +37,7 @@ const Zubi = window.Zubi = {
   saved: false,        // SCORES.DAT is in IndexedDB after the end
   snaps: {},           // NAME -> {tick, width, height, data}
   firstPictureMs: null,
+  titleMs: null,       // since the page began to load
   audioStats: { peak: 0, rms: 0, frames: 0, underruns: 0 },
   consoleText: '',
   midiBytes: 0,
@@ -63,14 +66,20 @@ const Zubi = window.Zubi = {
   },
 
   // ---- the picture
-  present(rgba, width, height) {
-    if (canvas.width !== width || canvas.height !== height) {
+  present(rgba, width, height, graphics) {
+    if (canvas.width !== width || canvas.height !== height || !image) {
       canvas.width = width;
       canvas.height = height;
+      image = context2d.createImageData(width, height);
       layout();
     }
-    context2d.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+    image.data.set(rgba);
+    context2d.putImageData(image, 0, 0);
     if (this.firstPictureMs === null) this.firstPictureMs = performance.now();
+    // The first picture of the picture mode that is not all black: the title.
+    if (graphics && this.titleMs === null && rgba.some((v, i) => (i & 3) !== 3 && v !== 0)) {
+      this.titleMs = performance.now();
+    }
   },
   snap(name, tick) {
     const image = context2d.getImageData(0, 0, canvas.width, canvas.height);

@@ -210,8 +210,8 @@ private:
             }
             for (int k = 1; k < repeat; ++k) std::copy(row, row + w, row + w * k);
         }
-        EM_ASM({ Zubi.present(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2); }, rgba_.data(), picture_.width,
-               picture_.height * repeat);
+        EM_ASM({ Zubi.present(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2, $3); }, rgba_.data(), picture_.width,
+               picture_.height * repeat, m_.display->GraphicsActive());
     }
 
     const Options& o_;
