@@ -226,7 +226,6 @@ private:
     double lastYield_ = 0;
 };
 
-PageHost* g_host = nullptr;
 void (*g_entry)() = nullptr;
 void StartProgram() { platform::Run(g_entry); }
 
@@ -263,7 +262,6 @@ int Run(const Options& o, void (*entry)()) {
     if (parts.mpu) parts.mpu->SetSink(midi.get());
 
     PageHost host(o, m, std::move(script));
-    g_host = &host;
     m.SetHost(&host);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, &OnKeyDown);
 
@@ -277,7 +275,6 @@ int Run(const Options& o, void (*entry)()) {
     if (audio) audio->Close();
     host.Finish();
     m.SetHost(nullptr);
-    g_host = nullptr;
     return code;
 }
 
