@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,23 +227,16 @@ private:
 void (*g_entry)() = nullptr;
 void StartProgram() { platform::Run(g_entry); }
 
-std::optional<std::string> ReadScript(const std::string& path, std::vector<ScriptLine>& script) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read the input script " + path;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (auto err = ParseScript(ss.str(), script)) return path + ": " + *err;
-    return std::nullopt;
-}
-
 }  // namespace
 
 int Run(const Options& o, void (*entry)()) {
+    // A script that cannot serve is refused as the native host refuses it.
+    constexpr int kBadOption = 64;
     std::vector<ScriptLine> script;
     if (!o.inputScript.empty())
-        if (auto err = ReadScript(o.inputScript, script)) {
+        if (auto err = LoadScript(o.inputScript, script)) {
             std::fprintf(stderr, "zubi: %s\n", err->c_str());
-            return 1;
+            return kBadOption;
         }
 
     machine::Machine m(o.machine, o.clock);
