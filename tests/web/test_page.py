@@ -254,15 +254,18 @@ class PageTest(unittest.TestCase):
 
     # ---- the scores
 
-    def test_a_placing_game_is_still_in_the_table_after_a_reload(self):
+    def store_scores(self, table):
+        """Puts a SCORES.DAT in the browser's storage as the page keeps it."""
         self.open_page()
-        # The table of before: five low scores, kept as the page keeps them.
         self.js("""
-            const FS = Module.FS, done = arguments[1];
+            const FS = Module.FS;
             FS.mkdir('/save'); FS.mount(FS.filesystems.IDBFS, {}, '/save');
             FS.writeFile('/save/SCORES.DAT', new Uint8Array(arguments[0]));
-            FS.syncfs(false, () => { window.fixtureStored = true; });""", list(LOW_TABLE), None)
+            FS.syncfs(false, () => { window.fixtureStored = true; });""", list(table))
         wait_for(lambda: self.js("return window.fixtureStored"), 10, "the fixture to be stored")
+
+    def test_a_placing_game_is_still_in_the_table_after_a_reload(self):
+        self.store_scores(LOW_TABLE)
 
         self.native = NativeRun(scores=LOW_TABLE)
         self.assertEqual(self.native.run(script=PLACING_SCRIPT).returncode, 0)
@@ -281,6 +284,25 @@ class PageTest(unittest.TestCase):
         kept = self.js("return Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))")
         self.assertEqual(bytes(kept), expected)
         self.assertSamePicture(self.snap("title.png"), self.native.path("title.png"), "the title after the reload")
+
+    def test_the_initials_are_typed_on_the_page(self):
+        self.store_scores(LOW_TABLE)
+        # The game of the placing script up to its end; the initials and the
+        # leave come from the page's keyboard.
+        script = "300 Enter\n700 Enter\n900 Right\n2000 Esc\n"
+        self.native = NativeRun(scores=LOW_TABLE)
+        self.assertEqual(self.native.run("--snap=2400:asked.png", "--max-ticks=2410", script=script).returncode, 255)
+        self.open_page(clock="virtual", input=script, snap="2400:asked.png")
+        self.start()
+        self.assertSamePicture(self.snap("asked.png"), self.native.path("asked.png"), "the initials dialog")
+        for key in "web":  # the third letter ends the entry
+            self.keys(key)
+            time.sleep(0.2)
+        time.sleep(1)
+        self.keys(Keys.ESCAPE)  # on the title screen
+        wait_for(lambda: self.js("return Zubi.saved"), 30, "the end and the save")
+        kept = bytes(self.js("return Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))"))
+        self.assertEqual(kept[:9], struct.pack("<iB3sB", 150, 3, b"WEB", 0))
 
     # ---- a fatal stop
 
