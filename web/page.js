@@ -207,7 +207,8 @@ function rememberChoices() {
   const p = new URLSearchParams(location.search);
   p.set('switches', switches().join(' '));
   p.set('machine', $('machine').value);
-  p.set('midi', $('midi').value);
+  // A Web MIDI device is found again only with the player's leave.
+  p.set('midi', $('midi').value.startsWith('port:') ? 'synth' : $('midi').value);
   p.set('integer', $('integer').checked ? '1' : '0');
   history.replaceState(null, '', `?${p}`);
 }
