@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 'use strict';
 // The page of zubi: the form that builds the command line, the canvas, the
 // console panel, the sound (an AudioWorklet for the chips, js-synthesizer

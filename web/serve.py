@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Serves the web page (build-web/site) on 127.0.0.1: serve.py [DIR] [PORT].
 
 Pages are sent with their right types (.wasm as application/wasm) and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound of the chips in the page: frames from the program's mixer
 // (stereo, interleaved, at the context's rate) played as they come.  A small
 // reserve is built before playing; beyond a quarter of a second of backlog

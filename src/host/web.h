@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web page's front end: the program and its virtual PC compiled to
 // WebAssembly, the picture on a canvas, keys and gamepads from the page,
 // the sound through an AudioWorklet, the console texts in a panel.  The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as the machine sees it: the picture to the canvas, keys and the
 // gamepad from the page, console texts to the page's panel, and the waits of
 // the program's single thread given back to the browser.  The thread is

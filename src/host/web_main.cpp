@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zubi in a web page: the page's script calls main with the host options and
 // program switches that its form (or the page's address) gives.
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual PC of the web page, assembled from the same device models as
 // the native host's: timer, display adapter with its BIOS and renderer, the
 // speaker and the sound cards the options name, the mixer, the MIDI

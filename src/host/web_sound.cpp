@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's ends of the virtual PC's sound: the mixed stream of the chips
 // to the page's AudioWorklet, and the MIDI interface's bytes to the page,
 // which plays them on its synthesiser or sends them to a Web MIDI output.

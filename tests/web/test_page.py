@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The web page in a real browser (headless Chromium through Selenium).
 
     tests/web/test_page.py SITE_DIR NATIVE_ZUBI
