@@ -409,6 +409,10 @@ window.addEventListener('pagehide', () => { if (!Zubi.running) return; saveKept(
 var Module = window.Module = {
   print: (text) => Zubi.print(`${text}\n`),
   printErr: (text) => Zubi.print(`${text}\n`),
+  onAbort(what) {
+    Zubi.running = false;
+    status(`The program stopped: ${what}`);
+  },
   onRuntimeInitialized() {
     Zubi.ready = true;
     status('Ready: choose and press Start.');
