@@ -210,6 +210,10 @@ class PageTest(unittest.TestCase):
             moves.append(self.eater_x() - before)
         self.assertGreater(moves[0], 8, "Right moves the eater right")
         self.assertLess(moves[1], -8, "Left moves the eater left")
+        # Ctrl-C stops the program at once, as on DOS.
+        ActionChains(self.driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+        wait_for(lambda: self.js("return Zubi.exitCode !== null"), 10, "the stop")
+        self.assertEqual(self.js("return Zubi.exitCode"), 255)
 
     def test_a_gamepad_calibrates_starts_and_steers(self):
         self.open_page(switches="/joy")
@@ -305,20 +309,36 @@ class PageTest(unittest.TestCase):
         kept = bytes(self.js("return Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))"))
         self.assertEqual(kept[:9], struct.pack("<iB3sB", 150, 3, b"WEB", 0))
 
-    # ---- a fatal stop
+    # ---- the console
 
-    def test_a_missing_data_file_shows_the_programs_fatal_stop(self):
-        self.native = NativeRun(omit=["MAPTILES.DAT"])
-        done = self.native.run(script="")
-        native_text = done.stdout.decode("latin-1").replace("\r", "")
-        self.assertIn("Runtime error 002", native_text)
-        self.open_page(omit="MAPTILES.DAT", clock="virtual")
-        self.start()
-        wait_for(lambda: self.js("return Zubi.exitCode !== null"), 30, "the fatal stop")
-        self.assertEqual(self.js("return Zubi.exitCode"), done.returncode)
-        self.assertEqual(self.js("return Zubi.consoleText"), native_text)
-        self.assertIn("Runtime error 002", self.driver.find_element("id", "console").text)
-
+    def test_the_console_texts_are_the_native_ones(self):
+        # A fatal stop for a missing data file, and the help's pages turned
+        # with Space: the panel's text is the native standard output, CR LF
+        # as LF, and the panel shows it as a DOS screen would.
+        pages = "".join(f"{t} Space\n" for t in range(20, 400, 20))
+        for name, switches, omit, script, code in [
+                ("missing data file", "", ["MAPTILES.DAT"], "", 2),
+                ("help", "/?", [], pages, 0)]:
+            with self.subTest(name):
+                self.native = NativeRun(omit=omit)
+                done = self.native.run(*switches.split(), script=script)
+                self.assertEqual(done.returncode, code)
+                native_text = done.stdout.decode("cp437").replace("\r", "")
+                self.open_page(omit=omit, clock="virtual", input=script, switches=switches)
+                self.start()
+                wait_for(lambda: self.js("return Zubi.exitCode !== null"), 30, "the end")
+                self.assertEqual(self.js("return Zubi.exitCode"), code)
+                self.assertEqual(self.js("return Zubi.consoleText"), native_text)
+                panel = self.driver.find_element("id", "console").text
+                self.assertNotIn("\b", panel)
+                self.assertIn(native_text.strip().splitlines()[-1], panel)
+                if code == 2:
+                    self.assertIn("Runtime error 002", panel)
+                else:  # each page's prompt is taken back with backspaces
+                    self.assertEqual(native_text.count("Press any key"), 2)
+                    self.assertNotIn("Press any key", panel)
+                self.native.close()
+                self.native = None
 
 def main():
     global SITE, ZUBI, BASE
