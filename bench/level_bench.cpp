@@ -193,7 +193,7 @@ double StartTone(machine::Machine& m, Chip c) {
             m.Out(0x43, 0xB6);
             m.Out(0x42, divisor & 0xFF);
             m.Out(0x42, divisor >> 8);
-            return machine::kPitHz / divisor;
+            return static_cast<double>(machine::kPitHz) / divisor;
         }
         case kTandy: {
             const uint16_t divider = 111861 / 1000;
@@ -225,7 +225,7 @@ void BM_Tone(benchmark::State& state, Chip chip) {
     if (chip == kCms) o.cards.cms = 0x220;
     o.audio = host::AudioKind::None;
     o.midi = host::MidiKind::None;
-    double worst = 0, dc = 0, hz = 0;
+    double worst = 0, dc = 0, hz = 0, where = 0;
     for (auto _ : state) {
         machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
         m.Add<machine::Pit>(m);
@@ -266,7 +266,10 @@ void BM_Tone(benchmark::State& state, Chip chip) {
             const double f = static_cast<double>(k) * bin;
             const double n = std::round(f / hz);
             if (n >= 1 && std::abs(f - n * hz) <= 6 * bin) continue;
-            other = std::max(other, power[k]);
+            if (power[k] > other) {
+                other = power[k];
+                where = f;
+            }
         }
         worst = 10 * std::log10(other / fundamental);
         mixer.SetSink(nullptr);
@@ -274,6 +277,7 @@ void BM_Tone(benchmark::State& state, Chip chip) {
     }
     state.counters["tone_Hz"] = hz;
     state.counters["worst_other_line_dB"] = worst;
+    state.counters["at_Hz"] = where;
     state.counters["DC"] = dc;
 }
 

@@ -25,11 +25,40 @@ constexpr uint64_t FrameAt(uint64_t t) { return (t * kAudioRate + kPitHz - 1) / 
 // Emulated time of frame n, in timer clocks (fractional).
 inline double FrameTime(uint64_t n) { return static_cast<double>(n) * kPitHz / kAudioRate; }
 
-// The average of a unit square wave (+1 over the first half of each period,
-// -1 over the second) between phases p0 and p1 (in periods, p1 > p0): the
-// box-filtered value of one output sample, which keeps high tones from
-// folding back into audible ones.
-double SquareAverage(double p0, double p1);
+// The output of a chip whose level jumps (a square or noise wave): the chip
+// says when its level steps to a new value, and every step is spread over a
+// short band-limited kernel (kStepTaps frames from the step on), so the wave
+// holds nothing above the audio band that could fold back into it.  The
+// output then passes a DC block (the coupling capacitor of the card's output
+// stage: a high-pass of 10 Hz).
+constexpr int kStepTaps = 32;
+
+class StepWave {
+public:
+    StepWave();
+    // A source's Render begins here, with its first frame.  After a gap in
+    // the frames rendered the steps before it take effect at once.
+    void Begin(uint64_t first);
+    // From fractional frame `frame` on, the level is `level`.  Steps come in
+    // time order, within the frames of this Render or later.
+    void Set(double frame, double level);
+    // The level set last.
+    double Level() const { return target_; }
+    // Adds the next `count` frames to `mix`, times `left` and `right`.
+    void Render(int32_t* mix, size_t count, double left, double right);
+
+private:
+    static constexpr size_t kRing = 2048;  // a power of two above a chunk and the kernel
+    std::vector<double> ring_;             // the level's change in each frame to come
+    uint64_t base_ = 0;                    // the frame the ring starts with
+    uint64_t busyUntil_ = 0;               // the first frame after the last step's kernel
+    double target_ = 0;                    // the level after every step so far
+    double level_ = 0;                     // the level of the last frame rendered
+    double lastIn_ = 0, lastOut_ = 0;      // the DC block's state
+};
+
+// The fractional frame of emulated time t (in timer clocks).
+inline double FrameOf(double t) { return t * kAudioRate / kPitHz; }
 
 // Where the mixed stream goes (the loudspeaker, a WAV file, a test).
 class AudioSink {
