@@ -134,7 +134,7 @@ private:
 
 constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
-constexpr double kSynthGain = 1.0;
+constexpr double kSynthGain = 0.29;
 
 void QuietLog(int, const char*, void*) {}
 
@@ -199,8 +199,9 @@ private:
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
         fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-        // As loud as the chips are: a note at velocity 100 about a third of
-        // the speaker's level.
+        // As loud as the chips are (about -20 LUFS for the game's sound,
+        // with its true peaks well below full scale) with the small and the
+        // large General MIDI soundfonts alike.
         fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
         synth_ = new_fluid_synth(settings_);
         if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {

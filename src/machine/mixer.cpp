@@ -134,13 +134,12 @@ void StepWave::Begin(uint64_t first) {
         level_ += d;
         d = 0;
     }
-    lastIn_ = level_;
     base_ = first;
 }
 
 void StepWave::Render(int32_t* mix, size_t count, double left, double right) {
-    // Settled: the output is 0 until the next step.
-    if (base_ >= busyUntil_ && lastOut_ == 0) {
+    // Silent until the next step.
+    if (base_ >= busyUntil_ && level_ == 0) {
         base_ += count;
         return;
     }
@@ -148,12 +147,8 @@ void StepWave::Render(int32_t* mix, size_t count, double left, double right) {
         double& d = ring_[(base_ + i) & (kRing - 1)];
         level_ += d;
         d = 0;
-        double out = level_ - lastIn_ + kDcPole * lastOut_;
-        lastIn_ = level_;
-        if (std::abs(out) < 1e-3) out = 0;  // a tail far below the last bit is silence
-        lastOut_ = out;
-        mix[2 * i] += static_cast<int32_t>(std::lrint(out * left));
-        mix[2 * i + 1] += static_cast<int32_t>(std::lrint(out * right));
+        mix[2 * i] += static_cast<int32_t>(std::lrint(level_ * left));
+        mix[2 * i + 1] += static_cast<int32_t>(std::lrint(level_ * right));
     }
     base_ += count;
 }
@@ -183,6 +178,13 @@ void Mixer::SetSink(AudioSink* sink) {
     sink_ = sink;
 }
 
+void Mixer::SetVolume(int percent) {
+    Update(m_.Now());
+    volume_ = std::clamp(percent, 0, 100);
+    // Loudness follows the square of the setting: 50 is 12 dB down.
+    gain_ = (volume_ / 100.0) * (volume_ / 100.0);
+}
+
 void Mixer::Update(uint64_t now) {
     const uint64_t target = FrameAt(now);
     if (target <= rendered_) return;
@@ -194,8 +196,17 @@ void Mixer::Update(uint64_t now) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kChunkFrames));
         std::fill_n(mix_.begin(), n * 2, 0);
         for (SoundSource* s : sources_) s->Render(mix_.data(), n, rendered_);
-        for (size_t i = 0; i < n * 2; ++i)
-            out_.push_back(static_cast<int16_t>(std::clamp(mix_[i], -32768, 32767)));
+        for (size_t i = 0; i < n * 2; ++i) {
+            // The DC block of the line output, then the volume.
+            DcBlock& dc = dc_[i & 1];
+            const double in = mix_[i];
+            double y = in - dc.in + kDcPole * dc.out;
+            if (std::abs(y) < 1e-3) y = 0;  // a tail far below the last bit is silence
+            dc.in = in;
+            dc.out = y;
+            const long v = std::lrint(y * gain_);
+            out_.push_back(static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)));
+        }
         rendered_ += n;
         if (out_.size() >= kHoldFrames * 2) Emit();
     }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The sound of the virtual PC: every sound device is a source that the
 // mixer renders in step with emulated time, at a fixed host rate, into one
-// stereo 16-bit stream handed to an audio sink.
+// stereo 16-bit stream handed to an audio sink.  The sum passes a DC block
+// (the coupling capacitors of the line output: a high-pass of 10 Hz) and
+// the host's volume.
 //
 // Sample n of the stream stands for emulated time n * kPitHz / kAudioRate.
 // A device calls Update(Now()) before it changes what it sounds, so every
@@ -28,9 +30,7 @@ inline double FrameTime(uint64_t n) { return static_cast<double>(n) * kPitHz / k
 // The output of a chip whose level jumps (a square or noise wave): the chip
 // says when its level steps to a new value, and every step is spread over a
 // short band-limited kernel (kStepTaps frames from the step on), so the wave
-// holds nothing above the audio band that could fold back into it.  The
-// output then passes a DC block (the coupling capacitor of the card's output
-// stage: a high-pass of 10 Hz).
+// holds nothing above the audio band that could fold back into it.
 constexpr int kStepTaps = 32;
 
 class StepWave {
@@ -54,7 +54,6 @@ private:
     uint64_t busyUntil_ = 0;               // the first frame after the last step's kernel
     double target_ = 0;                    // the level after every step so far
     double level_ = 0;                     // the level of the last frame rendered
-    double lastIn_ = 0, lastOut_ = 0;      // the DC block's state
 };
 
 // The fractional frame of emulated time t (in timer clocks).
@@ -97,6 +96,10 @@ public:
     // Renders up to the machine's present and hands every frame to the sink.
     void Flush();
     uint64_t FramesRendered() const { return rendered_; }
+    // The host's volume, 0 (silent) to 100 (the full level); frames from
+    // the present on have it.
+    void SetVolume(int percent);
+    int Volume() const { return volume_; }
     Machine& machine() { return m_; }
 
     // Called first thing when the mixer (and with it the machine) goes away.
@@ -111,6 +114,11 @@ private:
     uint64_t rendered_ = 0;
     std::vector<int32_t> mix_;
     std::vector<int16_t> out_;  // frames rendered, not yet handed to the sink
+    struct DcBlock {
+        double in = 0, out = 0;
+    } dc_[2];
+    int volume_ = 100;
+    double gain_ = 1;
 };
 
 // The mixer installed on a machine, or nullptr.

@@ -6,7 +6,9 @@
 namespace machine {
 
 namespace {
-constexpr double kStep = 330;  // level of one amplitude step of one voice
+// The level of one amplitude step of one voice, which sets the card's
+// loudness to that of every other device.
+constexpr double kStep = 183;
 }
 
 Saa1099::Saa1099(Machine& m, Mixer& mixer, uint16_t port) : m_(m), mixer_(mixer), port_(port) {

@@ -9,6 +9,8 @@ namespace machine {
 namespace {
 
 // Output level of one voice for each attenuation step of 2 dB; 15 is off.
+// kOutput sets the card's loudness to that of every other device.
+constexpr double kOutput = 0.82;
 constexpr double kLevels[16] = {5000, 3972, 3155, 2506, 1991, 1581, 1256, 998,
                                  792,  629,  500,  397,  315,  251,  199,  0};
 
@@ -61,7 +63,7 @@ void Sn76489::Render(int32_t* mix, size_t count, uint64_t first) {
     // Each voice's next edge, in frames from `first`: a tone voice flips at
     // every half period, the noise voice shifts once a period.
     auto voiceLevel = [&](int v) -> double {
-        const double level = kLevels[volume_[v]];
+        const double level = kLevels[volume_[v]] * kOutput;
         if (v == 3) return (lfsr_ & 1) ? level : -level;
         if (!heard[v]) return 0;
         return phase_[v] < 0.5 ? level : -level;

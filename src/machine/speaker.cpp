@@ -6,7 +6,9 @@
 namespace machine {
 
 namespace {
-constexpr double kLevel = 6000;
+// The cone's swing: the game's sound at the loudness of every other device
+// (about -20 LUFS).
+constexpr double kLevel = 2300;
 // Counts below this sound above 20 kHz.
 constexpr uint32_t kLowestAudibleCount = 60;
 }
