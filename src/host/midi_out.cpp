@@ -4,6 +4,8 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +134,39 @@ private:
     std::vector<uint8_t> sysex_;
 };
 
+// The General MIDI program nearest to each of the 128 preset sounds of a
+// Roland MT-32, by its preset number.  The whistles become the ocarina, the
+// same pure held tone: the General MIDI whistle of the small soundfont has
+// no sound from A5 up, where the siren sings.
+constexpr uint8_t kMt32ToGm[128] = {
+    0,   1,   0,   4,   5,   4,   5,   3,    // AcouPiano1-3, ElecPiano1-4, Honkytonk
+    16,  17,  18,  16,  19,  19,  20,  21,   // Elec Org1-4, Pipe Org1-3, Accordion
+    6,   6,   6,   7,   7,   7,   8,   8,    // Harpsi1-3, Clavi1-3, Celesta1-2
+    62,  63,  62,  63,  38,  39,  38,  39,   // Syn Brass1-4, Syn Bass1-4
+    88,  89,  52,  98,  97,  99,  88,  85,   // Fantasy, Harmo Pan, Chorale, Glasses, Soundtrack, Atmosphere, Warm Bell, Funny Vox
+    102, 96,  68,  75,  81,  82,  91,  80,   // Echo Bell, Ice Rain, Oboe 2001, Echo Pan, Doctor Solo, Schooldaze, Bellsinger, Square Wave
+    48,  49,  50,  45,  40,  40,  42,  42,   // Str Sect1-3, Pizzicato, Violin1-2, Cello1-2
+    43,  46,  46,  24,  25,  26,  27,  104,  // Contrabass, Harp1-2, Guitar1-2, Elec Gtr1-2, Sitar
+    32,  32,  33,  34,  36,  37,  35,  35,   // Acou Bass1-2, Elec Bass1-2, Slap Bass1-2, Fretless1-2
+    73,  73,  72,  72,  74,  75,  64,  65,   // Flute1-2, Piccolo1-2, Recorder, Pan Pipes, Sax1-2
+    66,  67,  71,  71,  68,  69,  70,  22,   // Sax3-4, Clarinet1-2, Oboe, Engl Horn, Bassoon, Harmonica
+    56,  59,  57,  57,  60,  60,  58,  61,   // Trumpet1-2, Trombone1-2, Fr Horn1-2, Tuba, Brs Sect1
+    61,  11,  11,  98,  112, 9,   14,  13,   // Brs Sect2, Vibe1-2, Syn Mallet, Windbell, Glock, Tube Bell, Xylophone
+    12,  107, 109, 77,  79,  79,  76,  77,   // Marimba, Koto, Sho, Shakuhachi, Whistle1-2, Bottleblow, Breathpipe
+    47,  117, 118, 118, 115, 116, 115, 119,  // Timpani, Melodic Tom, Deep Snare, Elec Perc1-2, Taiko, Taiko Rim, Cymbal
+    115, 112, 55,  124, 123, 118, 98,  114,  // Castanets, Triangle, Orche Hit, Telephone, Bird Tweet, One Note Jam, Water Bells, Jungle Tune
+};
+
+// An MT-32 bends 12 semitones either way until told otherwise.
+constexpr int kMt32BendSemitones = 12;
+
+// A system exclusive message for an MT-32 (Roland, device 0x10, model
+// 0x16): its display, its patches and its setup, nothing a General MIDI
+// synthesiser knows.
+bool ForMt32(const std::vector<uint8_t>& body) {
+    return body.size() >= 3 && body[0] == 0x41 && body[1] == 0x10 && body[2] == 0x16;
+}
+
 constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
 constexpr double kSynthGain = 0.29;
@@ -140,7 +175,8 @@ void QuietLog(int, const char*, void*) {}
 
 class SynthMidi : public machine::MidiSink, public machine::SoundSource {
 public:
-    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
+    SynthMidi(machine::Mixer& mixer, std::string soundfont, bool mt32)
+        : mixer_(mixer), soundfont_(std::move(soundfont)), mt32_(mt32) {}
     ~SynthMidi() override { Close(); }
 
     void Byte(uint8_t byte) override {
@@ -151,6 +187,7 @@ public:
         const int got = parser_.Feed(byte, msg);
         if (got == 2) {
             const auto& body = parser_.Sysex();
+            if (mt32_ && ForMt32(body)) return;
             fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
                               nullptr, nullptr, nullptr, 0);
         }
@@ -161,7 +198,7 @@ public:
             case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
             case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
             case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, ch, msg.data1); break;
+            case 0xC0: fluid_synth_program_change(synth_, ch, mt32_ ? kMt32ToGm[msg.data1] : msg.data1); break;
             case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
             case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
         }
@@ -199,7 +236,7 @@ private:
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
         fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-        // As loud as the chips are (about -20 LUFS for the game's sound,
+        // As loud as the chips are (about -21 LUFS for the game's sound,
         // with its true peaks well below full scale) with the small and the
         // large General MIDI soundfonts alike.
         fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
@@ -210,11 +247,14 @@ private:
             Close();
             return;
         }
+        if (mt32_)
+            for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
         mixer_.AddSource(this);
     }
 
     machine::Mixer& mixer_;
     std::string soundfont_;
+    bool mt32_;  // the program plays an MT-32: its sounds become their General MIDI neighbours
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool failed_ = false;
@@ -244,8 +284,38 @@ std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
-    return std::make_unique<SynthMidi>(mixer, soundfont);
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont, bool mt32) {
+    return std::make_unique<SynthMidi>(mixer, soundfont, mt32);
+}
+
+bool Mt32Chosen(const std::string& commandTail) {
+    // The MIDI rows of the program's device table, highest first, each with
+    // its plain switch and then the switch with each port of the MIDI list;
+    // the first parameter that matches picks the device.
+    static constexpr const char* kSwitches[] = {"/MIDI", "/MT32", "/GM"};
+    static constexpr uint16_t kPorts[] = {0x220, 0x230, 0x240, 0x250, 0x300, 0x320,
+                                          0x330, 0x332, 0x334, 0x336, 0x340, 0x350};
+    std::vector<std::string> params;
+    std::string p;
+    for (char c : commandTail + " ") {
+        if (static_cast<unsigned char>(c) > 32) {
+            p += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (!p.empty()) {
+            params.push_back(p);
+            p.clear();
+        }
+    }
+    auto given = [&](const std::string& s) { return std::find(params.begin(), params.end(), s) != params.end(); };
+    for (const char* row : kSwitches) {
+        bool found = given(row);
+        for (uint16_t port : kPorts) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%s:%03X", row, port & 0xFFF);
+            found = found || given(text);
+        }
+        if (found) return std::string(row) == "/MT32";
+    }
+    return false;
 }
 
 }  // namespace host

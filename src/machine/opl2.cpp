@@ -19,7 +19,7 @@ constexpr int kQuietLevel = 2;
 constexpr uint64_t kQuietFrames = kAudioRate / 10;
 // The card's output level against the emulator's, which sets its loudness
 // to that of every other device.
-constexpr double kOutput = 1.76;
+constexpr double kOutput = 1.57;
 constexpr uint8_t kTimerFlag[2] = {0x40, 0x20};
 constexpr uint8_t kTimerMask[2] = {0x40, 0x20};
 }  // namespace

@@ -8,7 +8,7 @@ namespace machine {
 namespace {
 // The level of one amplitude step of one voice, which sets the card's
 // loudness to that of every other device.
-constexpr double kStep = 183;
+constexpr double kStep = 163;
 }
 
 Saa1099::Saa1099(Machine& m, Mixer& mixer, uint16_t port) : m_(m), mixer_(mixer), port_(port) {

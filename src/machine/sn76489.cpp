@@ -10,7 +10,7 @@ namespace {
 
 // Output level of one voice for each attenuation step of 2 dB; 15 is off.
 // kOutput sets the card's loudness to that of every other device.
-constexpr double kOutput = 0.82;
+constexpr double kOutput = 0.73;
 constexpr double kLevels[16] = {5000, 3972, 3155, 2506, 1991, 1581, 1256, 998,
                                  792,  629,  500,  397,  315,  251,  199,  0};
 

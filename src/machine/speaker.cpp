@@ -7,8 +7,8 @@ namespace machine {
 
 namespace {
 // The cone's swing: the game's sound at the loudness of every other device
-// (about -20 LUFS).
-constexpr double kLevel = 2300;
+// (about -21 LUFS).
+constexpr double kLevel = 2050;
 // Counts below this sound above 20 kHz.
 constexpr uint32_t kLowestAudibleCount = 60;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What a player hears of the same minute of the game (the theme, then play)
-// on every sound device: one loudness (EBU R128, about -20 LUFS) with the
-// true peaks below -1 dBFS, General MIDI with the small and the large
-// soundfont alike.
+// on every sound device: one loudness (EBU R128, about -21 LUFS) with the
+// true peaks below -1 dBFS, the MIDI devices with the small and the large
+// General MIDI soundfont alike.
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -62,31 +62,53 @@ Played Play(const std::string& device, const char* soundfont) {
     return p;
 }
 
-struct Device {
-    const char* name;
-    const char* soundfont;  // for the MIDI devices
-};
-
-class SoundLevel : public ::testing::TestWithParam<Device> {};
-
-TEST_P(SoundLevel, OneLoudnessWithHeadroom) {
-    const Device d = GetParam();
-    if (d.soundfont && !std::filesystem::exists(d.soundfont)) GTEST_SKIP() << d.soundfont << " is not installed";
-    const Played p = Play(d.name, d.soundfont);
-    ASSERT_GT(p.samples.size(), size_t{50} * kRate * 2);
-    EXPECT_NEAR(p.lufs, -20, 2) << d.name;
-    EXPECT_LE(p.truePeakDb, -1) << d.name;
+// Each second's RMS level in dBFS, both sides.
+std::vector<double> SecondLevels(const Played& p) {
+    std::vector<double> out;
+    for (size_t at = 0; (at + kRate) * 2 <= p.samples.size(); at += kRate) {
+        double e = 0;
+        for (size_t i = at * 2; i < (at + kRate) * 2; ++i) e += static_cast<double>(p.samples[i]) * p.samples[i];
+        out.push_back(20 * std::log10(std::max(std::sqrt(e / (2.0 * kRate)), 1e-3) / 32768));
+    }
+    return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, SoundLevel,
-                         ::testing::Values(Device{"/speaker", nullptr}, Device{"/tandysoun", nullptr},
-                                           Device{"/cms", nullptr}, Device{"/adlib", nullptr}, Device{"/gm", kTimGm},
-                                           Device{"/gm", kFluidR3}, Device{"/midi", kTimGm}, Device{"/midi", kFluidR3}),
-                         [](const auto& info) {
-                             std::string n = std::string(info.param.name + 1);
-                             if (info.param.soundfont)
-                                 n += std::strstr(info.param.soundfont, "Fluid") ? "_FluidR3" : "_TimGM6mb";
-                             return n;
-                         });
+// The devices played with one soundfont: every one at the same loudness
+// (within 2 LU of each other, about -21 LUFS), none with a peak above
+// -1 dBFS.
+class SoundLevel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SoundLevel, EveryDeviceAtOneLoudnessWithHeadroom) {
+    const char* soundfont = GetParam();
+    if (!std::filesystem::exists(soundfont)) GTEST_SKIP() << soundfont << " is not installed";
+    double quietest = 0, loudest = -100;
+    for (const char* device : {"/speaker", "/tandysoun", "/cms", "/adlib", "/gm", "/mt32", "/midi"}) {
+        const Played p = Play(device, soundfont);
+        ASSERT_GT(p.samples.size(), size_t{50} * kRate * 2) << device;
+        EXPECT_NEAR(p.lufs, -21, 2) << device;
+        EXPECT_LE(p.truePeakDb, -1) << device;
+        quietest = std::min(quietest, p.lufs);
+        loudest = std::max(loudest, p.lufs);
+    }
+    EXPECT_LE(loudest - quietest, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Soundfonts, SoundLevel, ::testing::Values(kTimGm, kFluidR3),
+                         [](const auto& info) { return std::strstr(info.param, "Fluid") ? "FluidR3" : "TimGM6mb"; });
+
+// An MT-32 played on the General MIDI synthesiser keeps its siren: every
+// second of play that sounds on General MIDI sounds on the MT-32 as well.
+TEST(Mt32OnTheSynthesiser, TheSirenSoundsThroughEverySecondOfPlay) {
+    const std::vector<double> gm = SecondLevels(Play("/gm", kTimGm));
+    const std::vector<double> mt32 = SecondLevels(Play("/mt32", kTimGm));
+    ASSERT_EQ(gm.size(), mt32.size());
+    int played = 0;
+    for (size_t s = 8; s < gm.size(); ++s) {  // the theme is over by then
+        if (gm[s] < -35) continue;            // the pause after a death
+        ++played;
+        EXPECT_GT(mt32[s], -40) << "second " << s;
+    }
+    EXPECT_GT(played, 40);
+}
 
 }  // namespace
