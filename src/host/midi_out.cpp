@@ -32,55 +32,6 @@ private:
     OutputFile out_;
 };
 
-// ---- ALSA sequencer -------------------------------------------------------------
-
-class AlsaMidi : public machine::MidiSink {
-public:
-    bool Open(const std::string& target) {
-        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
-            seq_ = nullptr;
-            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
-            return false;
-        }
-        snd_seq_set_client_name(seq_, "zubi");
-        port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-        snd_seq_addr_t dest{};
-        if (port_ < 0 || snd_seq_parse_address(seq_, &dest, target.c_str()) < 0 ||
-            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
-            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s\n", target.c_str());
-            return false;
-        }
-        if (snd_midi_event_new(256, &encoder_) < 0) return false;
-        return true;
-    }
-    ~AlsaMidi() override { Close(); }
-
-    void Byte(uint8_t byte) override {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
-        snd_seq_ev_set_source(&ev, port_);
-        snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
-        snd_seq_event_output_direct(seq_, &ev);
-    }
-
-    void Close() override {
-        if (encoder_) snd_midi_event_free(encoder_);
-        encoder_ = nullptr;
-        if (seq_) snd_seq_close(seq_);
-        seq_ = nullptr;
-    }
-
-private:
-    snd_seq_t* seq_ = nullptr;
-    int port_ = -1;
-    snd_midi_event_t* encoder_ = nullptr;
-};
-
-// ---- FluidSynth ---------------------------------------------------------------
-
 // Cuts the byte stream into channel messages and system exclusive messages,
 // as a MIDI receiver does: running status, real-time bytes anywhere, data
 // bytes with no status before them ignored.
@@ -133,6 +84,165 @@ private:
     bool inSysex_ = false;
     std::vector<uint8_t> sysex_;
 };
+
+// ---- Standard MIDI File --------------------------------------------------------
+//
+// Format 0: one track with every message at the emulated time its last byte
+// was written.  The emulated clock (1,193,182 Hz) has no exact tick in the
+// file's terms (a tempo in whole microseconds over at most 32,767 ticks a
+// quarter), so a tick is one microsecond: the division and the tempo are both
+// kSmfDivision, and each message's time is the clock's time rounded to the
+// microsecond, from the start, so no error builds up.  The track's length and
+// its end are written at Close.
+
+constexpr uint32_t kSmfDivision = 25000;  // ticks a quarter; and microseconds a quarter
+
+void PutBe(std::string& s, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutVarLen(std::string& s, uint32_t v) {
+    char b[5];
+    int n = 0;
+    do {
+        b[n++] = static_cast<char>(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1) s.push_back(static_cast<char>(b[--n] | 0x80));
+    s.push_back(b[0]);
+}
+
+class SmfFile : public machine::MidiSink {
+public:
+    explicit SmfFile(const machine::Machine& m) : m_(m), start_(m.Now()) {}
+    bool Open(const std::string& path) {
+        if (!out_.Open(path)) return false;
+        std::string h = "MThd";
+        PutBe(h, 6, 4);
+        PutBe(h, 0, 2);  // format 0
+        PutBe(h, 1, 2);  // one track
+        PutBe(h, kSmfDivision, 2);
+        h += "MTrk";
+        PutBe(h, 0, 4);  // the length, at Close
+        out_.Write(h.data(), h.size());
+        std::string tempo;
+        PutVarLen(tempo, 0);
+        tempo += "\xFF\x51\x03";
+        PutBe(tempo, kSmfDivision, 3);
+        Put(tempo);
+        return true;
+    }
+    ~SmfFile() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        if (closed_) return;
+        MidiParser::Message msg{};
+        const int got = parser_.Feed(byte, msg);
+        if (got == 0) return;
+        std::string e;
+        PutVarLen(e, Delta());
+        if (got == 1) {
+            e.push_back(static_cast<char>(msg.status));
+            e.push_back(static_cast<char>(msg.data1));
+            if ((msg.status & 0xE0) != 0xC0) e.push_back(static_cast<char>(msg.data2));
+        } else {
+            // F0, the length of the rest, the body and its F7.
+            const auto& body = parser_.Sysex();
+            e.push_back('\xF0');
+            PutVarLen(e, static_cast<uint32_t>(body.size() + 1));
+            e.append(body.begin(), body.end());
+            e.push_back('\xF7');
+        }
+        Put(e);
+    }
+
+    void Close() override {
+        if (closed_) return;
+        closed_ = true;
+        std::string end;
+        PutVarLen(end, Delta());
+        end += std::string("\xFF\x2F\x00", 3);
+        Put(end);
+        std::string length;
+        PutBe(length, trackBytes_, 4);
+        // A pipe cannot go back: its reader gets the track without its length.
+        if (out_.Rewind(18)) out_.Write(length.data(), 4);
+        out_.Close();
+    }
+
+private:
+    // Ticks since the last event: the present in whole microseconds since
+    // the start, less the last event's.
+    uint32_t Delta() {
+        const uint64_t t = m_.Now() - start_;
+        const uint64_t us = static_cast<uint64_t>(
+            (static_cast<unsigned __int128>(t) * 1000000 + machine::kPitHz / 2) / machine::kPitHz);
+        const uint64_t d = us - last_;
+        last_ = us;
+        return static_cast<uint32_t>(std::min<uint64_t>(d, 0x0FFFFFFF));
+    }
+    void Put(const std::string& bytes) {
+        out_.Write(bytes.data(), bytes.size());
+        trackBytes_ += static_cast<uint32_t>(bytes.size());
+    }
+
+    OutputFile out_;
+    const machine::Machine& m_;
+    uint64_t start_;
+    uint64_t last_ = 0;
+    uint32_t trackBytes_ = 0;
+    bool closed_ = false;
+    MidiParser parser_;
+};
+
+// ---- ALSA sequencer -------------------------------------------------------------
+
+class AlsaMidi : public machine::MidiSink {
+public:
+    bool Open(const std::string& target) {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+            seq_ = nullptr;
+            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
+            return false;
+        }
+        snd_seq_set_client_name(seq_, "zubi");
+        port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        snd_seq_addr_t dest{};
+        if (port_ < 0 || snd_seq_parse_address(seq_, &dest, target.c_str()) < 0 ||
+            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
+            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s\n", target.c_str());
+            return false;
+        }
+        if (snd_midi_event_new(256, &encoder_) < 0) return false;
+        return true;
+    }
+    ~AlsaMidi() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
+        snd_seq_ev_set_source(&ev, port_);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        snd_seq_event_output_direct(seq_, &ev);
+    }
+
+    void Close() override {
+        if (encoder_) snd_midi_event_free(encoder_);
+        encoder_ = nullptr;
+        if (seq_) snd_seq_close(seq_);
+        seq_ = nullptr;
+    }
+
+private:
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+    snd_midi_event_t* encoder_ = nullptr;
+};
+
+// ---- FluidSynth ---------------------------------------------------------------
 
 // The General MIDI program nearest to each of the 128 preset sounds of a
 // Roland MT-32, by its preset number.  The whistles become the ocarina, the
@@ -272,7 +382,19 @@ std::string DefaultSoundfont() {
     return "";
 }
 
-std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path) {
+bool IsStandardMidiFileName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".mid";
+}
+
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m) {
+    if (IsStandardMidiFileName(path)) {
+        auto smf = std::make_unique<SmfFile>(m);
+        if (!smf->Open(path)) return nullptr;
+        return smf;
+    }
     auto midi = std::make_unique<MidiFile>();
     if (!midi->Open(path)) return nullptr;
     return midi;

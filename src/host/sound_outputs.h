@@ -23,9 +23,12 @@ std::unique_ptr<machine::AudioSink> OpenWavFile(const std::string& path);
 // The 44 bytes of a WAV header for `dataBytes` bytes of 16-bit stereo.
 std::string WavHeader(uint32_t dataBytes);
 
-// Exactly the bytes the program sent, to a file; nullptr (with a message)
-// when it cannot be created.
-std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path);
+// What the program sent, to a file: a name ending in .mid (any case) gets a
+// Standard MIDI File (format 0, each message at the machine's time of it),
+// any other name exactly the bytes the program sent; nullptr (with a
+// message) when it cannot be created.
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m);
+bool IsStandardMidiFileName(const std::string& path);
 // An ALSA sequencer port connected to CLIENT:PORT (numbers or names).
 std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
 // A General MIDI synthesiser rendered into the mix.  It loads its

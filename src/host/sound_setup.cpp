@@ -81,7 +81,7 @@ std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mi
     switch (o.midi) {
         case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget, Mt32Chosen(o.commandTail));
         case MidiKind::Alsa: return OpenAlsaMidi(o.midiTarget);
-        case MidiKind::File: return OpenMidiFile(o.midiTarget);
+        case MidiKind::File: return OpenMidiFile(o.midiTarget, mixer.machine());
         case MidiKind::None: break;
     }
     return nullptr;
