@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three MIDI patch sets are three sets: the custom device is worth
 // choosing over General MIDI.
 #include "datagen/gamedata.h"

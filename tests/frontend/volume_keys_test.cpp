@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's two volume keys, Alt - and Alt +, in the window and on the
 // terminal: they move the volume a tenth and never reach the program.
 #include <gtest/gtest.h>

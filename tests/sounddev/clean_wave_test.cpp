@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tone chips' waves are band-limited and leave no DC: a steady tone
 // holds only its own harmonics, and bursts of tone that start and stop at
 // any point of a period average out to nothing.

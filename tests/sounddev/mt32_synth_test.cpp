@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The General MIDI synthesiser standing in for an MT-32: which switches
 // make the program play an MT-32, and what the synthesiser then does with
 // the MT-32's program numbers and display messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's volume: --volume and the volume keys scale everything the
 // machine sounds; 100 leaves the matched level as it is.
 #include "host/options.h"
