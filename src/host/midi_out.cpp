@@ -4,6 +4,8 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,55 +31,6 @@ public:
 private:
     OutputFile out_;
 };
-
-// ---- ALSA sequencer -------------------------------------------------------------
-
-class AlsaMidi : public machine::MidiSink {
-public:
-    bool Open(const std::string& target) {
-        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
-            seq_ = nullptr;
-            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
-            return false;
-        }
-        snd_seq_set_client_name(seq_, "zubi");
-        port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-        snd_seq_addr_t dest{};
-        if (port_ < 0 || snd_seq_parse_address(seq_, &dest, target.c_str()) < 0 ||
-            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
-            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s\n", target.c_str());
-            return false;
-        }
-        if (snd_midi_event_new(256, &encoder_) < 0) return false;
-        return true;
-    }
-    ~AlsaMidi() override { Close(); }
-
-    void Byte(uint8_t byte) override {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
-        snd_seq_ev_set_source(&ev, port_);
-        snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
-        snd_seq_event_output_direct(seq_, &ev);
-    }
-
-    void Close() override {
-        if (encoder_) snd_midi_event_free(encoder_);
-        encoder_ = nullptr;
-        if (seq_) snd_seq_close(seq_);
-        seq_ = nullptr;
-    }
-
-private:
-    snd_seq_t* seq_ = nullptr;
-    int port_ = -1;
-    snd_midi_event_t* encoder_ = nullptr;
-};
-
-// ---- FluidSynth ---------------------------------------------------------------
 
 // Cuts the byte stream into channel messages and system exclusive messages,
 // as a MIDI receiver does: running status, real-time bytes anywhere, data
@@ -132,15 +85,208 @@ private:
     std::vector<uint8_t> sysex_;
 };
 
+// ---- Standard MIDI File --------------------------------------------------------
+//
+// Format 0: one track with every message at the emulated time its last byte
+// was written.  The emulated clock (1,193,182 Hz) has no exact tick in the
+// file's terms (a tempo in whole microseconds over at most 32,767 ticks a
+// quarter), so a tick is one microsecond: the division and the tempo are both
+// kSmfDivision, and each message's time is the clock's time rounded to the
+// microsecond, from the start, so no error builds up.  The track's length and
+// its end are written at Close.
+
+constexpr uint32_t kSmfDivision = 25000;  // ticks a quarter; and microseconds a quarter
+
+void PutBe(std::string& s, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutVarLen(std::string& s, uint32_t v) {
+    char b[5];
+    int n = 0;
+    do {
+        b[n++] = static_cast<char>(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1) s.push_back(static_cast<char>(b[--n] | 0x80));
+    s.push_back(b[0]);
+}
+
+class SmfFile : public machine::MidiSink {
+public:
+    explicit SmfFile(const machine::Machine& m) : m_(m), start_(m.Now()) {}
+    bool Open(const std::string& path) {
+        if (!out_.Open(path)) return false;
+        std::string h = "MThd";
+        PutBe(h, 6, 4);
+        PutBe(h, 0, 2);  // format 0
+        PutBe(h, 1, 2);  // one track
+        PutBe(h, kSmfDivision, 2);
+        h += "MTrk";
+        PutBe(h, 0, 4);  // the length, at Close
+        out_.Write(h.data(), h.size());
+        std::string tempo;
+        PutVarLen(tempo, 0);
+        tempo += "\xFF\x51\x03";
+        PutBe(tempo, kSmfDivision, 3);
+        Put(tempo);
+        return true;
+    }
+    ~SmfFile() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        if (closed_) return;
+        MidiParser::Message msg{};
+        const int got = parser_.Feed(byte, msg);
+        if (got == 0) return;
+        std::string e;
+        PutVarLen(e, Delta());
+        if (got == 1) {
+            e.push_back(static_cast<char>(msg.status));
+            e.push_back(static_cast<char>(msg.data1));
+            if ((msg.status & 0xE0) != 0xC0) e.push_back(static_cast<char>(msg.data2));
+        } else {
+            // F0, the length of the rest, the body and its F7.
+            const auto& body = parser_.Sysex();
+            e.push_back('\xF0');
+            PutVarLen(e, static_cast<uint32_t>(body.size() + 1));
+            e.append(body.begin(), body.end());
+            e.push_back('\xF7');
+        }
+        Put(e);
+    }
+
+    void Close() override {
+        if (closed_) return;
+        closed_ = true;
+        std::string end;
+        PutVarLen(end, Delta());
+        end += std::string("\xFF\x2F\x00", 3);
+        Put(end);
+        std::string length;
+        PutBe(length, trackBytes_, 4);
+        // A pipe cannot go back: its reader gets the track without its length.
+        if (out_.Rewind(18)) out_.Write(length.data(), 4);
+        out_.Close();
+    }
+
+private:
+    // Ticks since the last event: the present in whole microseconds since
+    // the start, less the last event's.
+    uint32_t Delta() {
+        const uint64_t t = m_.Now() - start_;
+        const uint64_t us = static_cast<uint64_t>(
+            (static_cast<unsigned __int128>(t) * 1000000 + machine::kPitHz / 2) / machine::kPitHz);
+        const uint64_t d = us - last_;
+        last_ = us;
+        return static_cast<uint32_t>(std::min<uint64_t>(d, 0x0FFFFFFF));
+    }
+    void Put(const std::string& bytes) {
+        out_.Write(bytes.data(), bytes.size());
+        trackBytes_ += static_cast<uint32_t>(bytes.size());
+    }
+
+    OutputFile out_;
+    const machine::Machine& m_;
+    uint64_t start_;
+    uint64_t last_ = 0;
+    uint32_t trackBytes_ = 0;
+    bool closed_ = false;
+    MidiParser parser_;
+};
+
+// ---- ALSA sequencer -------------------------------------------------------------
+
+class AlsaMidi : public machine::MidiSink {
+public:
+    bool Open(const std::string& target) {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+            seq_ = nullptr;
+            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
+            return false;
+        }
+        snd_seq_set_client_name(seq_, "zubi");
+        port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        snd_seq_addr_t dest{};
+        if (port_ < 0 || snd_seq_parse_address(seq_, &dest, target.c_str()) < 0 ||
+            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
+            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s\n", target.c_str());
+            return false;
+        }
+        if (snd_midi_event_new(256, &encoder_) < 0) return false;
+        return true;
+    }
+    ~AlsaMidi() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
+        snd_seq_ev_set_source(&ev, port_);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        snd_seq_event_output_direct(seq_, &ev);
+    }
+
+    void Close() override {
+        if (encoder_) snd_midi_event_free(encoder_);
+        encoder_ = nullptr;
+        if (seq_) snd_seq_close(seq_);
+        seq_ = nullptr;
+    }
+
+private:
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+    snd_midi_event_t* encoder_ = nullptr;
+};
+
+// ---- FluidSynth ---------------------------------------------------------------
+
+// The General MIDI program nearest to each of the 128 preset sounds of a
+// Roland MT-32, by its preset number.  The whistles become the ocarina, the
+// same pure held tone: the General MIDI whistle of the small soundfont has
+// no sound from A5 up, where the siren sings.
+constexpr uint8_t kMt32ToGm[128] = {
+    0,   1,   0,   4,   5,   4,   5,   3,    // AcouPiano1-3, ElecPiano1-4, Honkytonk
+    16,  17,  18,  16,  19,  19,  20,  21,   // Elec Org1-4, Pipe Org1-3, Accordion
+    6,   6,   6,   7,   7,   7,   8,   8,    // Harpsi1-3, Clavi1-3, Celesta1-2
+    62,  63,  62,  63,  38,  39,  38,  39,   // Syn Brass1-4, Syn Bass1-4
+    88,  89,  52,  98,  97,  99,  88,  85,   // Fantasy, Harmo Pan, Chorale, Glasses, Soundtrack, Atmosphere, Warm Bell, Funny Vox
+    102, 96,  68,  75,  81,  82,  91,  80,   // Echo Bell, Ice Rain, Oboe 2001, Echo Pan, Doctor Solo, Schooldaze, Bellsinger, Square Wave
+    48,  49,  50,  45,  40,  40,  42,  42,   // Str Sect1-3, Pizzicato, Violin1-2, Cello1-2
+    43,  46,  46,  24,  25,  26,  27,  104,  // Contrabass, Harp1-2, Guitar1-2, Elec Gtr1-2, Sitar
+    32,  32,  33,  34,  36,  37,  35,  35,   // Acou Bass1-2, Elec Bass1-2, Slap Bass1-2, Fretless1-2
+    73,  73,  72,  72,  74,  75,  64,  65,   // Flute1-2, Piccolo1-2, Recorder, Pan Pipes, Sax1-2
+    66,  67,  71,  71,  68,  69,  70,  22,   // Sax3-4, Clarinet1-2, Oboe, Engl Horn, Bassoon, Harmonica
+    56,  59,  57,  57,  60,  60,  58,  61,   // Trumpet1-2, Trombone1-2, Fr Horn1-2, Tuba, Brs Sect1
+    61,  11,  11,  98,  112, 9,   14,  13,   // Brs Sect2, Vibe1-2, Syn Mallet, Windbell, Glock, Tube Bell, Xylophone
+    12,  107, 109, 77,  79,  79,  76,  77,   // Marimba, Koto, Sho, Shakuhachi, Whistle1-2, Bottleblow, Breathpipe
+    47,  117, 118, 118, 115, 116, 115, 119,  // Timpani, Melodic Tom, Deep Snare, Elec Perc1-2, Taiko, Taiko Rim, Cymbal
+    115, 112, 55,  124, 123, 118, 98,  114,  // Castanets, Triangle, Orche Hit, Telephone, Bird Tweet, One Note Jam, Water Bells, Jungle Tune
+};
+
+// An MT-32 bends 12 semitones either way until told otherwise.
+constexpr int kMt32BendSemitones = 12;
+
+// A system exclusive message for an MT-32 (Roland, device 0x10, model
+// 0x16): its display, its patches and its setup, nothing a General MIDI
+// synthesiser knows.
+bool ForMt32(const std::vector<uint8_t>& body) {
+    return body.size() >= 3 && body[0] == 0x41 && body[1] == 0x10 && body[2] == 0x16;
+}
+
 constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
-constexpr double kSynthGain = 1.0;
+constexpr double kSynthGain = 0.29;
 
 void QuietLog(int, const char*, void*) {}
 
 class SynthMidi : public machine::MidiSink, public machine::SoundSource {
 public:
-    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
+    SynthMidi(machine::Mixer& mixer, std::string soundfont, bool mt32)
+        : mixer_(mixer), soundfont_(std::move(soundfont)), mt32_(mt32) {}
     ~SynthMidi() override { Close(); }
 
     void Byte(uint8_t byte) override {
@@ -151,6 +297,7 @@ public:
         const int got = parser_.Feed(byte, msg);
         if (got == 2) {
             const auto& body = parser_.Sysex();
+            if (mt32_ && ForMt32(body)) return;
             fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
                               nullptr, nullptr, nullptr, 0);
         }
@@ -161,7 +308,7 @@ public:
             case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
             case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
             case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, ch, msg.data1); break;
+            case 0xC0: fluid_synth_program_change(synth_, ch, mt32_ ? kMt32ToGm[msg.data1] : msg.data1); break;
             case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
             case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
         }
@@ -199,8 +346,9 @@ private:
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
         fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-        // As loud as the chips are: a note at velocity 100 about a third of
-        // the speaker's level.
+        // As loud as the chips are (about -21 LUFS for the game's sound,
+        // with its true peaks well below full scale) with the small and the
+        // large General MIDI soundfonts alike.
         fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
         synth_ = new_fluid_synth(settings_);
         if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
@@ -209,11 +357,14 @@ private:
             Close();
             return;
         }
+        if (mt32_)
+            for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
         mixer_.AddSource(this);
     }
 
     machine::Mixer& mixer_;
     std::string soundfont_;
+    bool mt32_;  // the program plays an MT-32: its sounds become their General MIDI neighbours
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool failed_ = false;
@@ -231,7 +382,19 @@ std::string DefaultSoundfont() {
     return "";
 }
 
-std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path) {
+bool IsStandardMidiFileName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".mid";
+}
+
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m) {
+    if (IsStandardMidiFileName(path)) {
+        auto smf = std::make_unique<SmfFile>(m);
+        if (!smf->Open(path)) return nullptr;
+        return smf;
+    }
     auto midi = std::make_unique<MidiFile>();
     if (!midi->Open(path)) return nullptr;
     return midi;
@@ -243,8 +406,38 @@ std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
-    return std::make_unique<SynthMidi>(mixer, soundfont);
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont, bool mt32) {
+    return std::make_unique<SynthMidi>(mixer, soundfont, mt32);
+}
+
+bool Mt32Chosen(const std::string& commandTail) {
+    // The MIDI rows of the program's device table, highest first, each with
+    // its plain switch and then the switch with each port of the MIDI list;
+    // the first parameter that matches picks the device.
+    static constexpr const char* kSwitches[] = {"/MIDI", "/MT32", "/GM"};
+    static constexpr uint16_t kPorts[] = {0x220, 0x230, 0x240, 0x250, 0x300, 0x320,
+                                          0x330, 0x332, 0x334, 0x336, 0x340, 0x350};
+    std::vector<std::string> params;
+    std::string p;
+    for (char c : commandTail + " ") {
+        if (static_cast<unsigned char>(c) > 32) {
+            p += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (!p.empty()) {
+            params.push_back(p);
+            p.clear();
+        }
+    }
+    auto given = [&](const std::string& s) { return std::find(params.begin(), params.end(), s) != params.end(); };
+    for (const char* row : kSwitches) {
+        bool found = given(row);
+        for (uint16_t port : kPorts) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%s:%03X", row, port & 0xFFF);
+            found = found || given(text);
+        }
+        if (found) return std::string(row) == "/MT32";
+    }
+    return false;
 }
 
 }  // namespace host

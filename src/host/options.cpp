@@ -149,6 +149,10 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
             uint64_t n = 0;
             if (!ParseNumber(value, n)) return bad();
             o.maxTicks = n;
+        } else if (key == "--volume") {
+            int n = 0;
+            if (!ParseNumber(value, n) || n < 0 || n > 100) return bad();
+            o.volume = n;
         } else if (key == "--scale") {
             int n = 0;
             if (!ParseNumber(value, n) || n < 1 || n > 16) return bad();
@@ -184,9 +188,11 @@ constexpr HostOption kHostOptions[] = {
     {"--cards", "LIST",
      "sound hardware: adlib, cms:PORT, tandy,\nmpu401:PORT or none (default\nadlib,cms:220,tandy,mpu401:330)",
      Complete::Words, "adlib cms:220 tandy mpu401:330 none adlib,cms:220,tandy,mpu401:330"},
-    {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|file:PATH|none", "the MIDI interface's output", Complete::Words,
+    {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|file:PATH|none",
+     "the MIDI interface's output (file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes)", Complete::Words,
      "synth synth: alsa: file: none"},
     {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", Complete::Words, "sdl wav: none"},
+    {"--volume", "0..100", "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing"},
     {"--clock", "real|virtual", "real time, or as fast as possible and exact", Complete::Words},
     {"--input", "FILE", "keys and stick from a script", Complete::Files},
     {"--record", "FILE", "write this run's keys as a script", Complete::Files},

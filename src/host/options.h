@@ -42,7 +42,8 @@ struct Options {
     std::vector<Snap> snaps;
     std::string tracePath;
     std::optional<uint64_t> maxTicks;
-    int scale = 0;  // 0: fit the screen
+    int volume = 100;  // of the sound, 0 to 100: 100 is the level every device is matched to
+    int scale = 0;     // 0: fit the screen
     bool fullscreen = false;
     bool help = false;
     bool version = false;

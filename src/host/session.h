@@ -21,6 +21,11 @@ void InstallGamePort(machine::Machine& m, const Options& options);
 // Whether the sound installed plays as it happens (an audio device or a
 // MIDI port), so that emulated time must follow the host's closely.
 bool SoundPlaysLive();
+// The host's volume of the sound, 0 to 100 (InstallSound starts it at the
+// options' --volume).  ChangeVolume moves it by `steps` tenths, within 0 to
+// 100, for every machine, and answers the new volume.
+int SoundVolume();
+int ChangeVolume(int steps);
 // Gives back what the sound installation took (audio device, synthesiser,
 // MIDI port); flushes WAV and MIDI files.  Safe to call more than once.
 void ShutdownSound();

@@ -23,14 +23,26 @@ std::unique_ptr<machine::AudioSink> OpenWavFile(const std::string& path);
 // The 44 bytes of a WAV header for `dataBytes` bytes of 16-bit stereo.
 std::string WavHeader(uint32_t dataBytes);
 
-// Exactly the bytes the program sent, to a file; nullptr (with a message)
-// when it cannot be created.
-std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path);
+// What the program sent, to a file: a name ending in .mid (any case) gets a
+// Standard MIDI File (format 0, each message at the machine's time of it),
+// any other name exactly the bytes the program sent; nullptr (with a
+// message) when it cannot be created.
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m);
+bool IsStandardMidiFileName(const std::string& path);
 // An ALSA sequencer port connected to CLIENT:PORT (numbers or names).
 std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
 // A General MIDI synthesiser rendered into the mix.  It loads its
 // soundfont (`soundfont`, or the system's default one) at the first byte.
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont);
+// For a program that plays an MT-32 (`mt32`) it stands in for one: each
+// program change picks the General MIDI neighbour of the MT-32 sound, the
+// bend range is the MT-32's 12 semitones, and the MT-32's own system
+// exclusive messages (its display) are dropped.
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont,
+                                                 bool mt32 = false);
+// Whether the program's switches choose the MT-32: the first of the MIDI
+// devices' switches (/midi, /mt32, /gm, each plain or with a port of the
+// MIDI list) that the command tail holds is /mt32.
+bool Mt32Chosen(const std::string& commandTail);
 // The soundfont used when none is named.
 std::string DefaultSoundfont();
 

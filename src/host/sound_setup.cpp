@@ -36,6 +36,7 @@ struct Installation {
     bool live = false;  // an audio device or a MIDI port plays it as it comes
 };
 std::vector<std::unique_ptr<Installation>> g_installations;
+int g_volume = 100;
 
 // Interrupt 1Ah: 00h reads the time-of-day count into CX:DX (AL the
 // midnight flag, which the read clears), 01h sets it; 80h, the PCjr and
@@ -79,9 +80,9 @@ bool AudioWanted(const Options& o, const machine::Machine& m) {
 
 std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mixer) {
     switch (o.midi) {
-        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget);
+        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget, Mt32Chosen(o.commandTail));
         case MidiKind::Alsa: return OpenAlsaMidi(o.midiTarget);
-        case MidiKind::File: return OpenMidiFile(o.midiTarget);
+        case MidiKind::File: return OpenMidiFile(o.midiTarget, mixer.machine());
         case MidiKind::None: break;
     }
     return nullptr;
@@ -109,6 +110,8 @@ void InstallSound(machine::Machine& m, const Options& o) {
     Installation* raw = in.get();
     machine::Mixer& mixer = m.Add<machine::Mixer>(m);
     raw->mixer = &mixer;
+    g_volume = o.volume;
+    mixer.SetVolume(g_volume);
     mixer.onDestroy = [raw] {
         Close(*raw, false);
         std::erase_if(g_installations, [raw](const auto& p) { return p.get() == raw; });
@@ -145,6 +148,14 @@ void InstallSound(machine::Machine& m, const Options& o) {
 
 bool SoundPlaysLive() {
     return std::any_of(g_installations.begin(), g_installations.end(), [](const auto& in) { return in->live; });
+}
+
+int SoundVolume() { return g_volume; }
+
+int ChangeVolume(int steps) {
+    g_volume = std::clamp(g_volume + 10 * steps, 0, 100);
+    for (auto& in : g_installations) in->mixer->SetVolume(g_volume);
+    return g_volume;
 }
 
 void ShutdownSound() {

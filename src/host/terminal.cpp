@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/session.h"
+
 namespace host {
 
 namespace term {
@@ -420,6 +422,10 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
         }
     }
     auto add = [&](const TermKeyKey& key) {
+        if (const int step = VolumeStep(key)) {
+            ChangeVolume(step);
+            return;
+        }
         const std::string name = KeyName(key);
         if (name.empty()) return;
         if (auto e = ParseEvent(name)) out.push_back(*e);
@@ -486,6 +492,12 @@ constexpr SymName kSymNames[] = {
 };
 
 }  // namespace
+
+int VolumeStep(const TermKeyKey& key) {
+    if (key.type != TERMKEY_TYPE_UNICODE || key.modifiers != TERMKEY_KEYMOD_ALT) return 0;
+    if (key.code.codepoint == '-') return -1;
+    return key.code.codepoint == '+' || key.code.codepoint == '=' ? 1 : 0;
+}
 
 std::string KeyName(const TermKeyKey& key) {
     const int mods = key.modifiers;

@@ -144,6 +144,9 @@ private:
 
 // The script name of a decoded key, empty for keys the PC would not see.
 std::string KeyName(const TermKeyKey& key);
+// Alt - and Alt + (or Alt =) are the host's: the volume a step down or up
+// (-1 or 1; 0 for every other key).  The program never sees them.
+int VolumeStep(const TermKeyKey& key);
 
 // The terminal as the front end uses it.
 struct TerminalIo {

@@ -165,6 +165,10 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
         return {KeyAction::Fullscreen, "", {}};
     if (scancode == SDL_SCANCODE_F12) return {KeyAction::Snapshot, "", {}};
     if (ctrl && scancode == SDL_SCANCODE_PAUSE) return {KeyAction::Break, "Ctrl-Break", {}};
+    if (alt && (scancode == SDL_SCANCODE_MINUS || scancode == SDL_SCANCODE_KP_MINUS))
+        return {KeyAction::VolumeDown, "", {}};
+    if (alt && (scancode == SDL_SCANCODE_EQUALS || scancode == SDL_SCANCODE_KP_PLUS))
+        return {KeyAction::VolumeUp, "", {}};
     if (alt || (mod & KMOD_GUI)) return {};
     const bool letter = sym >= SDLK_a && sym <= SDLK_z;
     if (ctrl) {
@@ -272,6 +276,10 @@ public:
         if (active && !window_ && !failed_) Open();
         else if (!active && window_) Close();
         if (!window_) return;
+        if (titleUntil_ != 0 && machine::MonotonicNow() >= titleUntil_) {
+            SDL_SetWindowTitle(window_, "ZUBI ZUBI");
+            titleUntil_ = 0;
+        }
         if (m_.display->Changed() || !texture_ || rerender_) {
             rerender_ = false;
             m_.display->Render(picture_);
@@ -325,6 +333,8 @@ public:
 
 private:
     static constexpr uint64_t kPumpNs = 4000000;
+    static constexpr uint64_t kVolumeTitleNs = 2000000000;
+    uint64_t titleUntil_ = 0;  // when the title shows the volume, when it goes back
 
     void Pump(uint64_t now) {
         lastPump_ = now;
@@ -383,7 +393,19 @@ private:
             case KeyAction::Snapshot:
                 if (!k.repeat) Snapshot();
                 break;
+            case KeyAction::VolumeDown:
+            case KeyAction::VolumeUp:
+                ShowVolume(ChangeVolume(key.action == KeyAction::VolumeUp ? 1 : -1));
+                break;
         }
+    }
+
+    // The volume stands in the window's title for a moment.
+    void ShowVolume(int volume) {
+        if (!window_) return;
+        const std::string title = "ZUBI ZUBI - volume " + std::to_string(volume) + "%";
+        SDL_SetWindowTitle(window_, title.c_str());
+        titleUntil_ = machine::MonotonicNow() + kVolumeTitleNs;
     }
 
     // ---- the window

@@ -13,7 +13,7 @@
 
 namespace host::window {
 
-enum class KeyAction { None, Key, Break, Fullscreen, Snapshot };
+enum class KeyAction { None, Key, Break, Fullscreen, Snapshot, VolumeDown, VolumeUp };
 
 struct PcKey {
     KeyAction action = KeyAction::None;
@@ -23,6 +23,7 @@ struct PcKey {
 
 // Letters follow the keyboard layout (`sym`); every other key gives what
 // it gives at its place on a US keyboard.  `mod` is SDL's modifier state.
+// Alt with minus or plus (the = key or the keypad's) is the volume's.
 PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod);
 
 }  // namespace host::window

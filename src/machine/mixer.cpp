@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace machine {
 
@@ -16,16 +17,140 @@ std::vector<Mixer*>& Mixers() {
     return mixers;
 }
 
-// The integral of the unit square wave from 0 to p: a triangle of height 1/2.
-double SquareIntegral(double p) {
-    const double u = p - std::floor(p);
-    return u < 0.5 ? u : 1.0 - u;
+// The band-limiting kernel: the impulse whose running sum is the step, a
+// Kaiser-windowed sinc cut off at 20 kHz made minimum-phase (so a step
+// begins at its own time, with no ringing before it), kTaps frames long.
+// It is computed at kPhases points a frame and tabulated by the fraction of
+// a frame by which a step precedes its first tap (one row more for the
+// interpolation).  Each row sums to 1: a step of the level moves the
+// output by exactly as much.
+constexpr int kTaps = kStepTaps;
+constexpr int kPhases = 64;
+constexpr double kCutoffHz = 20000;
+constexpr double kKaiserBeta = 8;
+
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
 }
+
+void Fft(std::vector<std::complex<double>>& a, bool inverse) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double angle = (inverse ? 2 : -2) * M_PI / static_cast<double>(len);
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
+                const std::complex<double> x = a[i + k], y = a[i + k + len / 2] * w;
+                a[i + k] = x + y;
+                a[i + k + len / 2] = x - y;
+            }
+    }
+    if (inverse)
+        for (auto& v : a) v /= static_cast<double>(n);
+}
+
+struct Kernel {
+    double taps[kPhases + 1][kTaps];
+    Kernel() {
+        // The linear-phase prototype at kPhases points a frame.
+        constexpr size_t kLength = static_cast<size_t>(kTaps) * kPhases;
+        constexpr size_t kFftSize = kLength * 8;
+        const double fc = kCutoffHz / kAudioRate / kPhases;  // cycles a point
+        std::vector<std::complex<double>> a(kFftSize);
+        for (size_t n = 0; n < kLength; ++n) {
+            const double u = static_cast<double>(n) - (kLength - 1) / 2.0;
+            const double x = u / ((kLength - 1) / 2.0);
+            const double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - x * x))) / BesselI0(kKaiserBeta);
+            a[n] = (u == 0 ? 2 * fc : std::sin(2 * M_PI * fc * u) / (M_PI * u)) * window;
+        }
+        // Minimum phase through the real cepstrum: the log magnitude's
+        // anticausal half folded onto its causal half.
+        Fft(a, false);
+        for (auto& v : a) v = std::log(std::max(std::abs(v), 1e-12));
+        Fft(a, true);
+        for (size_t n = 1; n < kFftSize / 2; ++n) {
+            a[n] *= 2;
+            a[kFftSize - n] = 0;
+        }
+        Fft(a, false);
+        for (auto& v : a) v = std::exp(v);
+        Fft(a, true);
+        for (int j = 0; j <= kPhases; ++j) {
+            double sum = 0;
+            for (int i = 0; i < kTaps; ++i) {
+                const size_t n = static_cast<size_t>(i * kPhases + j);
+                taps[j][i] = n < kLength ? a[n].real() : 0;
+                sum += taps[j][i];
+            }
+            for (double& t : taps[j]) t /= sum;
+        }
+    }
+};
+
+const Kernel& TheKernel() {
+    static const Kernel kernel;
+    return kernel;
+}
+
+// The DC block's pole: a high-pass of 10 Hz.
+const double kDcPole = std::exp(-2 * M_PI * 10.0 / kAudioRate);
 
 }  // namespace
 
-double SquareAverage(double p0, double p1) {
-    return (SquareIntegral(p1) - SquareIntegral(p0)) / (p1 - p0);
+StepWave::StepWave() : ring_(kRing, 0.0) { TheKernel(); }
+
+void StepWave::Set(double frame, double level) {
+    const double delta = level - target_;
+    if (delta == 0) return;
+    target_ = level;
+    frame = std::max(frame, static_cast<double>(base_));
+    const double at = std::ceil(frame);
+    const double row = (at - frame) * kPhases;
+    const int j = std::min(static_cast<int>(row), kPhases - 1);
+    const double w = row - j;
+    const double* a = TheKernel().taps[j];
+    const double* b = TheKernel().taps[j + 1];
+    const uint64_t first = static_cast<uint64_t>(at);
+    for (int i = 0; i < kTaps; ++i)
+        ring_[(first + static_cast<uint64_t>(i)) & (kRing - 1)] += delta * (a[i] + w * (b[i] - a[i]));
+    busyUntil_ = std::max(busyUntil_, first + kTaps);
+}
+
+void StepWave::Begin(uint64_t first) {
+    if (first == base_) return;
+    // A gap: what the steps before it still had to bring is there at once.
+    for (double& d : ring_) {
+        level_ += d;
+        d = 0;
+    }
+    base_ = first;
+}
+
+void StepWave::Render(int32_t* mix, size_t count, double left, double right) {
+    // Silent until the next step.
+    if (base_ >= busyUntil_ && level_ == 0) {
+        base_ += count;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        double& d = ring_[(base_ + i) & (kRing - 1)];
+        level_ += d;
+        d = 0;
+        mix[2 * i] += static_cast<int32_t>(std::lrint(level_ * left));
+        mix[2 * i + 1] += static_cast<int32_t>(std::lrint(level_ * right));
+    }
+    base_ += count;
 }
 
 Mixer::Mixer(Machine& m) : m_(m), mix_(kChunkFrames * 2) {
@@ -53,6 +178,13 @@ void Mixer::SetSink(AudioSink* sink) {
     sink_ = sink;
 }
 
+void Mixer::SetVolume(int percent) {
+    Update(m_.Now());
+    volume_ = std::clamp(percent, 0, 100);
+    // Loudness follows the square of the setting: 50 is 12 dB down.
+    gain_ = (volume_ / 100.0) * (volume_ / 100.0);
+}
+
 void Mixer::Update(uint64_t now) {
     const uint64_t target = FrameAt(now);
     if (target <= rendered_) return;
@@ -64,8 +196,17 @@ void Mixer::Update(uint64_t now) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kChunkFrames));
         std::fill_n(mix_.begin(), n * 2, 0);
         for (SoundSource* s : sources_) s->Render(mix_.data(), n, rendered_);
-        for (size_t i = 0; i < n * 2; ++i)
-            out_.push_back(static_cast<int16_t>(std::clamp(mix_[i], -32768, 32767)));
+        for (size_t i = 0; i < n * 2; ++i) {
+            // The DC block of the line output, then the volume.
+            DcBlock& dc = dc_[i & 1];
+            const double in = mix_[i];
+            double y = in - dc.in + kDcPole * dc.out;
+            if (std::abs(y) < 1e-3) y = 0;  // a tail far below the last bit is silence
+            dc.in = in;
+            dc.out = y;
+            const long v = std::lrint(y * gain_);
+            out_.push_back(static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)));
+        }
         rendered_ += n;
         if (out_.size() >= kHoldFrames * 2) Emit();
     }

@@ -4,6 +4,7 @@
 #include <adplug/nemuopl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace machine {
@@ -16,6 +17,9 @@ constexpr size_t kBufferFrames = 512;
 // register write, which saves the emulator's cost while the card is unused.
 constexpr int kQuietLevel = 2;
 constexpr uint64_t kQuietFrames = kAudioRate / 10;
+// The card's output level against the emulator's, which sets its loudness
+// to that of every other device.
+constexpr double kOutput = 1.57;
 constexpr uint8_t kTimerFlag[2] = {0x40, 0x20};
 constexpr uint8_t kTimerMask[2] = {0x40, 0x20};
 }  // namespace
@@ -98,7 +102,7 @@ void Opl2::Render(int32_t* mix, size_t count, uint64_t) {
         chip_->update(buffer_.get(), static_cast<int>(n));
         bool quiet = true;
         for (size_t i = 0; i < n * 2; ++i) {
-            mix[i] += buffer_[i];
+            mix[i] += static_cast<int32_t>(std::lrint(buffer_[i] * kOutput));
             quiet = quiet && std::abs(buffer_[i]) <= kQuietLevel;
         }
         quietFrames_ = quiet && KeysOff() ? quietFrames_ + n : 0;

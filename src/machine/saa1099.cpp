@@ -6,7 +6,9 @@
 namespace machine {
 
 namespace {
-constexpr int32_t kStep = 330;  // level of one amplitude step of one voice
+// The level of one amplitude step of one voice, which sets the card's
+// loudness to that of every other device.
+constexpr double kStep = 163;
 }
 
 Saa1099::Saa1099(Machine& m, Mixer& mixer, uint16_t port) : m_(m), mixer_(mixer), port_(port) {
@@ -36,24 +38,61 @@ bool Saa1099::VoiceOn(int voice) const {
     return (reg_[0x1C] & 3) == 1 && (reg_[0x14] >> voice & 1) && reg_[voice] != 0;
 }
 
-void Saa1099::Render(int32_t* mix, size_t count, uint64_t) {
+void Saa1099::Render(int32_t* mix, size_t count, uint64_t first) {
+    // Every voice is a square between +amplitude and -amplitude on each
+    // side; the chip's two outputs step wherever one of its voices does.
+    left_.Begin(first);
+    right_.Begin(first);
+    const bool held = (reg_[0x1C] & 2) != 0;  // generators held in reset
+    double step[6];
+    bool heard[6];
     for (int v = 0; v < 6; ++v) {
-        if ((reg_[0x1C] & 2) != 0) break;  // generators held in reset
-        const double step = VoiceHz(v) / kAudioRate;
-        double p = phase_[v];
-        if (VoiceOn(v)) {
-            const int32_t left = (reg_[v] & 0x0F) * kStep, right = (reg_[v] >> 4) * kStep;
-            for (size_t i = 0; i < count; ++i) {
-                const double a = SquareAverage(p, p + step);
-                mix[2 * i] += static_cast<int32_t>(left * a);
-                mix[2 * i + 1] += static_cast<int32_t>(right * a);
-                p += step;
-            }
-        } else {
-            p += step * static_cast<double>(count);
-        }
-        phase_[v] = p - std::floor(p);
+        step[v] = VoiceHz(v) / kAudioRate;
+        heard[v] = !held && VoiceOn(v);
     }
+    auto levels = [&](double& l, double& r) {
+        l = r = 0;
+        for (int v = 0; v < 6; ++v) {
+            if (!heard[v]) continue;
+            const double sign = phase_[v] < 0.5 ? 1 : -1;
+            l += sign * (reg_[v] & 0x0F) * kStep;
+            r += sign * (reg_[v] >> 4) * kStep;
+        }
+    };
+    auto set = [&](double frame) {
+        double l, r;
+        levels(l, r);
+        left_.Set(frame, l);
+        right_.Set(frame, r);
+    };
+    set(static_cast<double>(first));
+    if (!held) {
+        double now = 0;  // frames from `first`
+        const double end = static_cast<double>(count);
+        for (;;) {
+            int v = -1;
+            double dt = end - now;
+            for (int w = 0; w < 6; ++w) {
+                if (!heard[w]) continue;
+                const double e = ((phase_[w] < 0.5 ? 0.5 : 1.0) - phase_[w]) / step[w];
+                if (e < dt) {
+                    dt = e;
+                    v = w;
+                }
+            }
+            if (v < 0) break;
+            now += dt;
+            for (int w = 0; w < 6; ++w) phase_[w] += dt * step[w];
+            phase_[v] = phase_[v] < 0.75 ? 0.5 : 0.0;  // exactly on the edge
+            set(static_cast<double>(first) + now);
+        }
+        for (int w = 0; w < 6; ++w) {
+            phase_[w] += (end - now) * step[w];
+            phase_[w] -= std::floor(phase_[w]);
+        }
+    }
+    left_.Render(mix, count, 1, 0);
+    right_.Render(mix, count, 0, 1);
 }
 
 }  // namespace machine

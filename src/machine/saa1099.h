@@ -41,6 +41,7 @@ private:
     uint8_t address_ = 0;
     uint8_t reg_[32] = {};
     double phase_[6] = {};
+    StepWave left_, right_;
 };
 
 }  // namespace machine

@@ -40,6 +40,7 @@ private:
     double phase_[3] = {0, 0, 0};
     double noisePhase_ = 0;
     uint16_t lfsr_ = 0x4000;
+    StepWave wave_;
 };
 
 }  // namespace machine

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "machine/speaker.h"
 
+#include <cmath>
+
 namespace machine {
 
 namespace {
-constexpr int32_t kLevel = 6000;
+// The cone's swing: the game's sound at the loudness of every other device
+// (about -21 LUFS).
+constexpr double kLevel = 2050;
+// Counts below this sound above 20 kHz.
+constexpr uint32_t kLowestAudibleCount = 60;
 }
 
 Speaker::Speaker(Machine& m, Mixer& mixer) : m_(m), mixer_(mixer) {
@@ -47,18 +53,27 @@ void Speaker::Out(uint16_t port, uint8_t value) {
 }
 
 void Speaker::Render(int32_t* mix, size_t count, uint64_t first) {
-    // A steady level moves the cone once and is not heard after that.
-    if (!Sounding()) return;
-    const double period = reload_;
-    const double start = static_cast<double>(phaseStart_);
-    double p0 = (FrameTime(first) - start) / period;
-    for (size_t i = 0; i < count; ++i) {
-        const double p1 = (FrameTime(first + i + 1) - start) / period;
-        const int32_t v = static_cast<int32_t>(kLevel * SquareAverage(p0, p1));
-        mix[2 * i] += v;
-        mix[2 * i + 1] += v;
-        p0 = p1;
+    // While gate and data are on, channel 2's square wave: high for the first
+    // half of each period from the count's start, low for the second.  A
+    // steady level moves the cone once and is not heard after that (the DC
+    // block of the wave lets it go).  A tone above the audio band is heard
+    // as its average, which is nothing.
+    wave_.Begin(first);
+    const double from = FrameTime(first), to = FrameTime(first + count);
+    if (!Sounding() || reload_ < kLowestAudibleCount) {
+        wave_.Set(static_cast<double>(first), 0);
+    } else {
+        const double half = reload_ / 2.0;
+        const double start = static_cast<double>(phaseStart_);
+        // The half period sounding at `from`, and every edge up to `to`.
+        double k = std::floor((from - start) / half);
+        wave_.Set(static_cast<double>(first), std::fmod(k, 2) == 0 ? kLevel : -kLevel);
+        for (double t = start + (k + 1) * half; t < to; t += half) {
+            ++k;
+            wave_.Set(FrameOf(t), std::fmod(k, 2) == 0 ? kLevel : -kLevel);
+        }
     }
+    wave_.Render(mix, count, 1, 1);
 }
 
 }  // namespace machine

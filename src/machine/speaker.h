@@ -38,6 +38,7 @@ private:
     bool highNext_ = false;
     uint8_t lowByte_ = 0;
     uint64_t phaseStart_ = 0;  // when the square wave began its first half
+    StepWave wave_;
 };
 
 }  // namespace machine

@@ -26,7 +26,7 @@ TEST(MidiFileOutput, HoldsExactlyTheDataBytes) {
     harness::ScratchDir dir;
     host::Options o = Quiet();
     o.midi = host::MidiKind::File;
-    o.midiTarget = dir.path() + "/out.mid";
+    o.midiTarget = dir.path() + "/out.raw";
     {
         SoundPc pc(o);
         pc.Out(0x331, 0xFF);  // commands and their acknowledges are not MIDI
@@ -39,7 +39,7 @@ TEST(MidiFileOutput, HoldsExactlyTheDataBytes) {
         host::ShutdownSound();
         SendMidi(pc, {0x90});  // after the shutdown nothing more is written
     }
-    EXPECT_EQ(dir.Read("out.mid"), std::string("\x95\x45\x7F\xE5\x00\x40\xF0\x41\x10\x16\xF7\xB9\x7B\x00\xC4\x50", 16));
+    EXPECT_EQ(dir.Read("out.raw"), std::string("\x95\x45\x7F\xE5\x00\x40\xF0\x41\x10\x16\xF7\xB9\x7B\x00\xC4\x50", 16));
 }
 
 TEST(MidiFileOutput, EmptyWithoutAnInterface) {
@@ -47,13 +47,13 @@ TEST(MidiFileOutput, EmptyWithoutAnInterface) {
     host::Options o = Quiet();
     o.cards.mpu401.reset();
     o.midi = host::MidiKind::File;
-    o.midiTarget = dir.path() + "/out.mid";
+    o.midiTarget = dir.path() + "/out.raw";
     {
         SoundPc pc(o);
         SendMidi(pc, {0x90, 0x40, 0x40});
     }
-    ASSERT_TRUE(dir.Exists("out.mid"));
-    EXPECT_EQ(dir.Read("out.mid"), "");
+    ASSERT_TRUE(dir.Exists("out.raw"));
+    EXPECT_EQ(dir.Read("out.raw"), "");
 }
 
 TEST(MidiFileOutput, MachinesComeAndGoInAnyOrder) {
@@ -67,18 +67,18 @@ TEST(MidiFileOutput, MachinesComeAndGoInAnyOrder) {
         host::InstallSound(*m, o);
         return m;
     };
-    auto first = make("a.mid");
-    auto second = make("b.mid");
+    auto first = make("a.raw");
+    auto second = make("b.raw");
     first->Out(0x330, 0x90);
     second->Out(0x330, 0x80);
     first.reset();  // gone without a shutdown: what it took goes with it
-    EXPECT_EQ(dir.Read("a.mid"), "\x90");
+    EXPECT_EQ(dir.Read("a.raw"), "\x90");
     host::ShutdownSound();
-    EXPECT_EQ(dir.Read("b.mid"), "\x80");
+    EXPECT_EQ(dir.Read("b.raw"), "\x80");
     second->Out(0x330, 0x81);
     host::ShutdownSound();
     second.reset();
-    EXPECT_EQ(dir.Read("b.mid"), "\x80");
+    EXPECT_EQ(dir.Read("b.raw"), "\x80");
 }
 
 TEST(WavOutput, HeaderDescribesTheSamplesThatFollow) {

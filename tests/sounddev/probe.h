@@ -65,6 +65,12 @@ public:
         return part;
     }
 
+    // Every frame rendered since the capture began.
+    const Capture& All() const { return capture_; }
+    // Lets a stopped wave go: the output stage's DC block brings the last
+    // level back to silence over a few time constants of its 10 Hz pole.
+    void Settle() { Record(0.25); }
+
 private:
     harness::Pc pc_;
     machine::Mixer* mixer_ = nullptr;

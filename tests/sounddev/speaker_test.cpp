@@ -52,6 +52,7 @@ TEST(SpeakerPort, NewCountChangesThePitchAndOffStopsIt) {
     pc.Out(0x42, 3977 >> 8);
     EXPECT_NEAR(RisingCrossings(pc.Record(0.5)), 150, 1);
     pc.Out(0x61, pc.In(0x61) & ~3);
+    pc.Settle();
     EXPECT_EQ(Peak(pc.Record(0.1)), 0);
 }
 

@@ -50,7 +50,7 @@ TEST(TandyChip, AttenuationFallsTwoDecibelsAStep) {
 TEST(TandyChip, AttenuationFifteenSilencesAndVoicesAdd) {
     SoundPc pc;
     TandyVoice(pc, 0, 254, 15);
-    TandyVoice(pc, 1, 127, 15);
+    TandyVoice(pc, 1, 254, 15);  // in phase with voice 0 from the start
     EXPECT_EQ(Peak(pc.Record(0.2)), 0);
     TandyVoice(pc, 0, 254, 0);
     const int one = Peak(pc.Record(0.2));
@@ -58,6 +58,7 @@ TEST(TandyChip, AttenuationFifteenSilencesAndVoicesAdd) {
     EXPECT_GT(Peak(pc.Record(0.2)), one * 3 / 2);
     // What the program writes at the end: 0x9F, 0xBF, 0xDF.
     for (uint8_t b : {0x9F, 0xBF, 0xDF}) pc.Out(0xC0, b);
+    pc.Settle();
     EXPECT_EQ(Peak(pc.Record(0.2)), 0);
 }
 
@@ -138,6 +139,7 @@ TEST(CmsChips, AmplitudesAreLeftAndRight) {
     EXPECT_GT(Peak(c, 0), 1000);
     EXPECT_EQ(Peak(c, 1), 0);
     CmsWrite(pc, 0x220, 0x00, 0x50);  // left 0, right 5
+    pc.Settle();
     c = pc.Record(0.2);
     EXPECT_EQ(Peak(c, 0), 0);
     EXPECT_GT(Peak(c, 1), 500);
@@ -158,10 +160,12 @@ TEST(CmsChips, ResetAndSoundEnableSilence) {
     CmsResetChip(pc, 0x220);
     CmsNote(pc, 0x220, 0, 227, 3, 11, 11);
     CmsWrite(pc, 0x220, 0x1C, 0x00);
+    pc.Settle();
     EXPECT_EQ(Peak(pc.Record(0.1)), 0);
     CmsWrite(pc, 0x220, 0x1C, 0x01);
     EXPECT_GT(Peak(pc.Record(0.1)), 0);
     CmsResetChip(pc, 0x220);
+    pc.Settle();
     EXPECT_EQ(Peak(pc.Record(0.1)), 0);
 }
 

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+// What a player hears of each sound device: the loudness (EBU R128), the
+// true peak and the DC offset of the same scripted minute (the theme, then
+// play) on every device, and the purity of a steady 1,000 Hz tone on the
+// speaker, the Tandy chip and the C/MS chips (the strongest spectral line
+// that is no harmonic of the tone, against the tone).
+//   bench/levels [BUILD_DIR]
+// The goals: every device within 2 LU of -20 LUFS, true peaks at or below
+// -1 dBTP, every second of play above -40 dBFS RMS, DC below 0.001 of full
+// scale, and no line off the harmonics stronger than -50 dB.
+#include <benchmark/benchmark.h>
+#include <ebur128.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/session.h"
+#include "machine/machine.h"
+#include "machine/mixer.h"
+#include "machine/pit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kZubi = std::string(ZUBI_GAME_DIR) + "/zubi";
+constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr uint64_t kScriptTicks = 14400;  // a minute of the game's 240 Hz timer
+constexpr int kPlayStartsSecond = 8;      // the theme is over by then
+
+struct GameDir {
+    std::string path;
+    GameDir() {
+        std::string t = (fs::temp_directory_path() / "zubi-levels-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+        for (const auto& e : fs::directory_iterator(ZUBI_GAME_DIR))
+            if (e.path().extension() == ".DAT" && e.path().filename() != "SCORES.DAT")
+                fs::copy_file(e.path(), path + "/" + e.path().filename().string());
+    }
+    ~GameDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// Enter at the title; the theme plays while the game waits, then the player
+// turns four times a second.
+void WriteScript(const std::string& file) {
+    std::ofstream out(file);
+    const char* keys[] = {"Up", "Left", "Down", "Right", "Left", "Up"};
+    out << "100 Enter\n";
+    int i = 0;
+    for (uint64_t t = 160; t < kScriptTicks; t += 60) out << t << ' ' << keys[i++ % 6] << '\n';
+}
+
+// The 16-bit stereo frames of a WAV file the program wrote.
+std::vector<int16_t> ReadWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> s;
+    if (bytes.size() <= 44) return s;
+    s.resize((bytes.size() - 44) / 2);
+    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    return s;
+}
+
+struct Figures {
+    double lufs = 0, truePeak = 0, samplePeak = 0, dc = 0, quietestSecond = 0;
+};
+
+Figures Measure(const std::vector<int16_t>& s) {
+    Figures f;
+    const size_t frames = s.size() / 2;
+    ebur128_state* st = ebur128_init(2, machine::kAudioRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_short(st, s.data(), frames);
+    ebur128_loudness_global(st, &f.lufs);
+    double peak = 0;
+    for (unsigned ch = 0; ch < 2; ++ch) {
+        double p = 0;
+        ebur128_true_peak(st, ch, &p);
+        peak = std::max(peak, p);
+    }
+    ebur128_destroy(&st);
+    f.truePeak = 20 * std::log10(std::max(peak, 1e-9));
+    double sum = 0;
+    int most = 0;
+    for (int16_t v : s) {
+        sum += v;
+        most = std::max(most, std::abs(static_cast<int>(v)));
+    }
+    f.dc = s.empty() ? 0 : sum / static_cast<double>(s.size()) / 32768.0;
+    f.samplePeak = 20 * std::log10(std::max(most, 1) / 32768.0);
+    // The quietest whole second of play.
+    f.quietestSecond = 0;
+    bool first = true;
+    for (size_t at = kPlayStartsSecond * machine::kAudioRate; at + machine::kAudioRate <= frames;
+         at += machine::kAudioRate) {
+        double e = 0;
+        for (size_t i = at * 2; i < (at + machine::kAudioRate) * 2; ++i) e += static_cast<double>(s[i]) * s[i];
+        const double rms = 20 * std::log10(std::max(std::sqrt(e / (machine::kAudioRate * 2.0)), 1e-3) / 32768.0);
+        f.quietestSecond = first ? rms : std::min(f.quietestSecond, rms);
+        first = false;
+    }
+    return f;
+}
+
+void BM_Level(benchmark::State& state, const char* device, const char* soundfont) {
+    if (soundfont && !fs::exists(soundfont)) {
+        state.SkipWithError((std::string(soundfont) + " is not installed").c_str());
+        return;
+    }
+    GameDir dir;
+    WriteScript(dir.path + "/script.txt");
+    Figures f;
+    for (auto _ : state) {
+        std::string cmd = "cd '" + dir.path + "' && '" + kZubi +
+                          "' --display=none --clock=virtual --input=script.txt --max-ticks=" +
+                          std::to_string(kScriptTicks) + " --audio=wav:out.wav";
+        cmd += soundfont ? std::string(" --midi=synth:") + soundfont : std::string(" --midi=none");
+        cmd += std::string(" ") + device + " >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == -1) {
+            state.SkipWithError("zubi did not start");
+            return;
+        }
+        f = Measure(ReadWav(dir.path + "/out.wav"));
+    }
+    state.counters["LUFS"] = f.lufs;
+    state.counters["true_peak_dBTP"] = f.truePeak;
+    state.counters["sample_peak_dBFS"] = f.samplePeak;
+    state.counters["quietest_s_dBFS"] = f.quietestSecond;
+    state.counters["DC"] = f.dc;
+}
+
+BENCHMARK_CAPTURE(BM_Level, speaker, "/speaker", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, tandy, "/tandysoun", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, cms, "/cms", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, adlib, "/adlib", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, gm_TimGM6mb, "/gm", kTimGm)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, gm_FluidR3, "/gm", kFluidR3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, mt32_TimGM6mb, "/mt32", kTimGm)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, mt32_FluidR3, "/mt32", kFluidR3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, custom_TimGM6mb, "/midi", kTimGm)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, custom_FluidR3, "/midi", kFluidR3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- a steady tone ------------------------------------------------------------
+
+struct Capture : machine::AudioSink {
+    std::vector<int16_t> samples;
+    void Write(const int16_t* s, size_t frames) override { samples.insert(samples.end(), s, s + frames * 2); }
+};
+
+void Fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> u(1);
+            for (size_t k = 0; k < len / 2; ++k, u *= w) {
+                const std::complex<double> x = a[i + k], y = a[i + k + len / 2] * u;
+                a[i + k] = x + y;
+                a[i + k + len / 2] = x - y;
+            }
+        }
+    }
+}
+
+enum Chip { kSpeaker, kTandy, kCms };
+
+// The tone the game's own drivers set for 1,000 Hz, and the frequency the
+// chip then sounds.
+double StartTone(machine::Machine& m, Chip c) {
+    switch (c) {
+        case kSpeaker: {
+            const uint16_t divisor = 1193181 / 1000;
+            m.Out(0x61, 3);
+            m.Out(0x43, 0xB6);
+            m.Out(0x42, divisor & 0xFF);
+            m.Out(0x42, divisor >> 8);
+            return static_cast<double>(machine::kPitHz) / divisor;
+        }
+        case kTandy: {
+            const uint16_t divider = 111861 / 1000;
+            for (uint8_t b : {static_cast<uint8_t>(0x80 | (divider & 0x0F)), static_cast<uint8_t>(divider >> 4), uint8_t{0x90}})
+                m.Out(0xC0, b);
+            return 3579545.0 / 32 / divider;
+        }
+        case kCms: {
+            // Octave 5, note 7: the table's value for 1,000 Hz.
+            auto write = [&](uint8_t r, uint8_t v) {
+                m.Out(0x221, r);
+                m.Out(0x220, v);
+            };
+            write(0x1C, 0x02);
+            write(0x1C, 0x01);
+            write(0x10, 0x05);
+            write(0x00, 0xFF);
+            write(0x08, 7);
+            write(0x14, 0x01);
+            return 15625.0 * 32 / (511 - 7);
+        }
+    }
+    return 0;
+}
+
+void BM_Tone(benchmark::State& state, Chip chip) {
+    host::Options o;
+    o.cards = host::SoundCards{false, chip == kTandy, std::nullopt, std::nullopt};
+    if (chip == kCms) o.cards.cms = 0x220;
+    o.audio = host::AudioKind::None;
+    o.midi = host::MidiKind::None;
+    double worst = 0, dc = 0, hz = 0, where = 0;
+    for (auto _ : state) {
+        machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
+        m.Add<machine::Pit>(m);
+        host::InstallSound(m, o);
+        machine::Mixer& mixer = *machine::FindMixer(m);
+        Capture capture;
+        mixer.SetSink(&capture);
+        hz = StartTone(m, chip);
+        constexpr size_t kN = 1 << 16;
+        const size_t settle = machine::kAudioRate / 2;
+        mixer.Update(m.Now() + static_cast<uint64_t>((settle + kN + 16) * static_cast<double>(machine::kPitHz) / machine::kAudioRate));
+        mixer.Advance(m.Now() + static_cast<uint64_t>((settle + kN + 32) * static_cast<double>(machine::kPitHz) / machine::kAudioRate));
+        std::vector<std::complex<double>> a(kN);
+        double sum = 0;
+        for (size_t i = 0; i < kN; ++i) {
+            const double x = capture.samples[(settle + i) * 2] / 32768.0;
+            sum += x;
+            // 4-term Blackman-Harris: its side lobes lie 92 dB down.
+            const double t = 2 * M_PI * static_cast<double>(i) / kN;
+            const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+            a[i] = x * w;
+        }
+        dc = sum / kN;
+        Fft(a);
+        const double bin = static_cast<double>(machine::kAudioRate) / kN;
+        std::vector<double> power(kN / 2);
+        for (size_t k = 0; k < kN / 2; ++k) power[k] = std::norm(a[k]);
+        auto near = [&](double f) {
+            const double k = f / bin;
+            double p = 0;
+            for (long j = std::lround(k) - 6; j <= std::lround(k) + 6; ++j)
+                if (j >= 0 && j < static_cast<long>(kN / 2)) p = std::max(p, power[static_cast<size_t>(j)]);
+            return p;
+        };
+        const double fundamental = near(hz);
+        double other = 1e-30;
+        for (size_t k = 8; k < kN / 2; ++k) {
+            const double f = static_cast<double>(k) * bin;
+            const double n = std::round(f / hz);
+            if (n >= 1 && std::abs(f - n * hz) <= 6 * bin) continue;
+            if (power[k] > other) {
+                other = power[k];
+                where = f;
+            }
+        }
+        worst = 10 * std::log10(other / fundamental);
+        mixer.SetSink(nullptr);
+        host::ShutdownSound();
+    }
+    state.counters["tone_Hz"] = hz;
+    state.counters["worst_other_line_dB"] = worst;
+    state.counters["at_Hz"] = where;
+    state.counters["DC"] = dc;
+}
+
+BENCHMARK_CAPTURE(BM_Tone, speaker, kSpeaker)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tone, tandy, kTandy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tone, cms, kCms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

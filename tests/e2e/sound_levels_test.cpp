@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+// What a player hears of the same minute of the game (the theme, then play)
+// on every sound device: one loudness (EBU R128, about -21 LUFS) with the
+// true peaks below -1 dBFS, the MIDI devices with the small and the large
+// General MIDI soundfont alike.
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+
+namespace {
+
+constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr int kRate = 48000;
+
+// Enter at the title; the theme plays while the game waits, then the player
+// turns four times a second, for a minute of the 240 Hz timer.
+std::string Script() {
+    std::string s = "100 Enter\n";
+    const char* keys[] = {"Up", "Left", "Down", "Right", "Left", "Up"};
+    int i = 0;
+    for (int t = 160; t < 14400; t += 60) s += std::to_string(t) + " " + keys[i++ % 6] + "\n";
+    return s;
+}
+
+struct Played {
+    std::vector<int16_t> samples;  // left, right
+    double lufs = 0, truePeakDb = 0;
+};
+
+Played Play(const std::string& device, const char* soundfont) {
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    dir.Write("script.txt", Script());
+    std::vector<std::string> args{"--input=script.txt", "--max-ticks=14400", "--audio=wav:out.wav"};
+    args.push_back(soundfont ? std::string("--midi=synth:") + soundfont : std::string("--midi=none"));
+    args.push_back(device);
+    harness::RunZubi(args, dir.path());
+    const std::string wav = dir.Read("out.wav");
+    Played p;
+    if (wav.size() <= 44) return p;
+    p.samples.resize((wav.size() - 44) / 2);
+    std::memcpy(p.samples.data(), wav.data() + 44, p.samples.size() * 2);
+    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_short(st, p.samples.data(), p.samples.size() / 2);
+    ebur128_loudness_global(st, &p.lufs);
+    double peak = 0;
+    for (unsigned ch = 0; ch < 2; ++ch) {
+        double v = 0;
+        ebur128_true_peak(st, ch, &v);
+        peak = std::max(peak, v);
+    }
+    ebur128_destroy(&st);
+    p.truePeakDb = 20 * std::log10(std::max(peak, 1e-9));
+    return p;
+}
+
+// Each second's RMS level in dBFS, both sides.
+std::vector<double> SecondLevels(const Played& p) {
+    std::vector<double> out;
+    for (size_t at = 0; (at + kRate) * 2 <= p.samples.size(); at += kRate) {
+        double e = 0;
+        for (size_t i = at * 2; i < (at + kRate) * 2; ++i) e += static_cast<double>(p.samples[i]) * p.samples[i];
+        out.push_back(20 * std::log10(std::max(std::sqrt(e / (2.0 * kRate)), 1e-3) / 32768));
+    }
+    return out;
+}
+
+// The devices played with one soundfont: every one at the same loudness
+// (within 2 LU of each other, about -21 LUFS), none with a peak above
+// -1 dBFS.
+class SoundLevel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SoundLevel, EveryDeviceAtOneLoudnessWithHeadroom) {
+    const char* soundfont = GetParam();
+    if (!std::filesystem::exists(soundfont)) GTEST_SKIP() << soundfont << " is not installed";
+    double quietest = 0, loudest = -100;
+    for (const char* device : {"/speaker", "/tandysoun", "/cms", "/adlib", "/gm", "/mt32", "/midi"}) {
+        const Played p = Play(device, soundfont);
+        ASSERT_GT(p.samples.size(), size_t{50} * kRate * 2) << device;
+        EXPECT_NEAR(p.lufs, -21, 2) << device;
+        EXPECT_LE(p.truePeakDb, -1) << device;
+        quietest = std::min(quietest, p.lufs);
+        loudest = std::max(loudest, p.lufs);
+    }
+    EXPECT_LE(loudest - quietest, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Soundfonts, SoundLevel, ::testing::Values(kTimGm, kFluidR3),
+                         [](const auto& info) { return std::strstr(info.param, "Fluid") ? "FluidR3" : "TimGM6mb"; });
+
+// An MT-32 played on the General MIDI synthesiser keeps its siren: every
+// second of play that sounds on General MIDI sounds on the MT-32 as well.
+TEST(Mt32OnTheSynthesiser, TheSirenSoundsThroughEverySecondOfPlay) {
+    const std::vector<double> gm = SecondLevels(Play("/gm", kTimGm));
+    const std::vector<double> mt32 = SecondLevels(Play("/mt32", kTimGm));
+    ASSERT_EQ(gm.size(), mt32.size());
+    int played = 0;
+    for (size_t s = 8; s < gm.size(); ++s) {  // the theme is over by then
+        if (gm[s] < -35) continue;            // the pause after a death
+        ++played;
+        EXPECT_GT(mt32[s], -40) << "second " << s;
+    }
+    EXPECT_GT(played, 40);
+}
+
+}  // namespace
