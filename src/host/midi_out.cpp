@@ -4,14 +4,19 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "host/library_log.h"
 #include "host/output_file.h"
 #include "host/sound_outputs.h"
 
@@ -31,6 +36,51 @@ public:
 private:
     OutputFile out_;
 };
+
+// ---- ALSA ports ---------------------------------------------------------------------
+
+// Every port of the sequencer that takes MIDI from another client.
+struct AlsaPort {
+    int client, port;
+    std::string clientName, portName;
+};
+std::vector<AlsaPort> AlsaPorts(snd_seq_t* seq) {
+    std::vector<AlsaPort> ports;
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    const int self = snd_seq_client_id(seq);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        const int id = snd_seq_client_info_get_client(client);
+        if (id == SND_SEQ_CLIENT_SYSTEM || id == self) continue;
+        snd_seq_port_info_set_client(port, id);
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0) {
+            constexpr unsigned kTakes = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+            if ((snd_seq_port_info_get_capability(port) & kTakes) != kTakes) continue;
+            ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
+                             snd_seq_port_info_get_name(port)});
+        }
+    }
+    return ports;
+}
+
+// CLIENT:PORT in numbers or with the client's name, as ALSA reads it, or
+// the name of a port or of its client (letters in any case).
+bool FindAlsaPort(snd_seq_t* seq, const std::string& target, snd_seq_addr_t& dest) {
+    if (snd_seq_parse_address(seq, &dest, target.c_str()) >= 0) return true;
+    for (const auto& p : AlsaPorts(seq)) {
+        if (::strcasecmp(p.portName.c_str(), target.c_str()) == 0 ||
+            ::strcasecmp(p.clientName.c_str(), target.c_str()) == 0) {
+            dest.client = static_cast<unsigned char>(p.client);
+            dest.port = static_cast<unsigned char>(p.port);
+            return true;
+        }
+    }
+    return false;
+}
 
 // Cuts the byte stream into channel messages and system exclusive messages,
 // as a MIDI receiver does: running status, real-time bytes anywhere, data
@@ -209,9 +259,10 @@ public:
         port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         snd_seq_addr_t dest{};
-        if (port_ < 0 || snd_seq_parse_address(seq_, &dest, target.c_str()) < 0 ||
+        if (port_ < 0 || !FindAlsaPort(seq_, target, dest) ||
             snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
-            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s\n", target.c_str());
+            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s (--midi=list shows the ports)\n",
+                         target.c_str());
             return false;
         }
         if (snd_midi_event_new(256, &encoder_) < 0) return false;
@@ -281,8 +332,6 @@ constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
 constexpr double kSynthGain = 0.29;
 
-void QuietLog(int, const char*, void*) {}
-
 class SynthMidi : public machine::MidiSink, public machine::SoundSource {
 public:
     SynthMidi(machine::Mixer& mixer, std::string soundfont, bool mt32)
@@ -341,7 +390,7 @@ public:
 
 private:
     void Start() {
-        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, &QuietLog, nullptr);
+        RouteLibraryMessages();
         const std::string path = soundfont_.empty() ? DefaultSoundfont() : soundfont_;
         settings_ = new_fluid_settings();
         fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
@@ -380,6 +429,33 @@ std::string DefaultSoundfont() {
         if (std::filesystem::exists(p, ec)) return p;
     }
     return "";
+}
+
+std::optional<std::string> CheckSoundfont(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    char first = 0;
+    if (!in || std::filesystem::is_directory(path) || !in.get(first))
+        return "cannot read the soundfont " + path + (::access(path.c_str(), F_OK) != 0 ? ": no such file" : "");
+    if (!fluid_is_soundfont(path.c_str())) return path + " is not a soundfont (SF2) file";
+    return std::nullopt;
+}
+
+std::optional<std::string> ListMidiPorts(std::string& out) {
+    RouteLibraryMessages();
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return "the ALSA sequencer cannot be opened";
+    out = "MIDI ports of the ALSA sequencer (for --midi=alsa:CLIENT:PORT or --midi=alsa:NAME):\n";
+    const auto ports = AlsaPorts(seq);
+    for (const auto& p : ports) {
+        char line[400];
+        std::snprintf(line, sizeof line, "  %3d:%-3d  %-32s %s\n", p.client, p.port, p.portName.c_str(),
+                      p.clientName.c_str());
+        out += line;
+    }
+    if (ports.empty()) out += "  (none)\n";
+    snd_seq_close(seq);
+    return std::nullopt;
 }
 
 bool IsStandardMidiFileName(const std::string& path) {

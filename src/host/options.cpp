@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "host/options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 namespace host {
 
@@ -12,16 +17,34 @@ namespace {
 
 using machine::MachineType;
 
-struct NamedMachine {
+template <typename T>
+struct Named {
     std::string_view name;
-    MachineType type;
+    T value;
 };
-constexpr NamedMachine kMachines[] = {
+constexpr Named<MachineType> kMachines[] = {
     {"vga", MachineType::Vga},        {"ega", MachineType::Ega},
     {"mcga", MachineType::Mcga},      {"cga", MachineType::Cga},
     {"pcjr", MachineType::Pcjr},      {"tandy1000", MachineType::Tandy1000},
     {"tandytl", MachineType::TandyTl}, {"mda", MachineType::Mda},
 };
+constexpr Named<DisplayKind> kDisplays[] = {
+    {"window", DisplayKind::Window}, {"terminal", DisplayKind::Terminal}, {"none", DisplayKind::None}};
+constexpr Named<machine::ClockMode> kClocks[] = {
+    {"real", machine::ClockMode::Real}, {"virtual", machine::ClockMode::Virtual}};
+
+template <typename T, size_t N>
+std::string OneOf(std::string_view value, const Named<T> (&table)[N], T& out) {
+    std::string allowed;
+    for (const auto& e : table) {
+        if (e.name == value) {
+            out = e.value;
+            return {};
+        }
+        allowed += (allowed.empty() ? "" : ", ") + std::string(e.name);
+    }
+    return "'" + std::string(value) + "' is not one of " + allowed;
+}
 
 template <typename T>
 bool ParseNumber(std::string_view s, T& out, int base = 10) {
@@ -35,175 +58,188 @@ bool ParsePort(std::string_view s, uint16_t& port) {
     return ParseNumber(s, port, 16);
 }
 
-std::optional<std::string> ParseCards(std::string_view list, SoundCards& cards) {
-    cards = SoundCards{false, false, std::nullopt, std::nullopt};
-    if (list == "none") return std::nullopt;
-    while (!list.empty()) {
-        const size_t comma = list.find(',');
-        const std::string_view item = list.substr(0, comma);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        uint16_t port = 0;
-        if (item == "adlib") {
-            cards.adlib = true;
-        } else if (item == "tandy") {
-            cards.tandy = true;
-        } else if (item.starts_with("cms:") && ParsePort(item.substr(4), port)) {
-            cards.cms = port;
-        } else if (item.starts_with("mpu401:") && ParsePort(item.substr(7), port)) {
-            cards.mpu401 = port;
-        } else {
-            return "--cards: unknown sound card '" + std::string(item) + "' (adlib, cms:PORT, tandy, mpu401:PORT, none)";
+// Each option's setter answers "" when the value is good, else what is
+// wrong with it and what is allowed.
+using Setter = std::string (*)(std::string_view value, Options& o);
+
+std::string SetDisplay(std::string_view v, Options& o) { return OneOf(v, kDisplays, o.display); }
+std::string SetMachine(std::string_view v, Options& o) { return OneOf(v, kMachines, o.machine); }
+std::string SetClock(std::string_view v, Options& o) { return OneOf(v, kClocks, o.clock); }
+
+std::string SetCards(std::string_view list, Options& o) {
+    SoundCards cards{false, false, std::nullopt, std::nullopt};
+    if (list != "none") {
+        if (list.empty()) list = ",";
+        while (!list.empty()) {
+            const size_t comma = list.find(',');
+            const std::string_view item = list.substr(0, comma);
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            uint16_t port = 0;
+            if (item == "adlib") cards.adlib = true;
+            else if (item == "tandy") cards.tandy = true;
+            else if (item.starts_with("cms:") && ParsePort(item.substr(4), port)) cards.cms = port;
+            else if (item.starts_with("mpu401:") && ParsePort(item.substr(7), port)) cards.mpu401 = port;
+            else
+                return "'" + std::string(item) +
+                       "' is no sound card (a list of adlib, cms:PORT, tandy, mpu401:PORT with PORT in hexadecimal; or "
+                       "none)";
         }
     }
-    return std::nullopt;
+    o.cards = cards;
+    return {};
 }
 
-}  // namespace
+// A value KIND or KIND:TEXT with TEXT not empty.
+bool Split(std::string_view v, std::string_view kind, std::string& text) {
+    if (!v.starts_with(kind) || v.size() <= kind.size() + 1 || v[kind.size()] != ':') return false;
+    text = v.substr(kind.size() + 1);
+    return true;
+}
 
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& o) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!arg.starts_with("--")) {
-            if (!tail.empty()) tail += ' ';
-            tail += arg;
-            continue;
-        }
-        const size_t eq = arg.find('=');
-        const std::string_view key = arg.substr(0, eq);
-        const std::string_view value = eq == std::string_view::npos ? std::string_view() : arg.substr(eq + 1);
-        const bool hasValue = eq != std::string_view::npos;
-        auto bad = [&] { return "bad value for " + std::string(key) + ": '" + std::string(value) + "'"; };
-        if (key == "--help" && !hasValue) {
-            o.help = true;
-        } else if (key == "--version" && !hasValue) {
-            o.version = true;
-        } else if (key == "--completion") {
-            if (value != "bash") return bad();
-            o.completion = std::string(value);
-        } else if (key == "--fullscreen" && !hasValue) {
-            o.fullscreen = true;
-        } else if (key == "--display") {
-            if (value == "window") o.display = DisplayKind::Window;
-            else if (value == "terminal") o.display = DisplayKind::Terminal;
-            else if (value == "none") o.display = DisplayKind::None;
-            else return bad();
-        } else if (key == "--machine") {
-            bool found = false;
-            for (const auto& m : kMachines)
-                if (m.name == value) {
-                    o.machine = m.type;
-                    found = true;
-                }
-            if (!found) return bad();
-        } else if (key == "--cards") {
-            if (auto err = ParseCards(value, o.cards)) return err;
-        } else if (key == "--midi") {
-            if (value == "synth") {
-                o.midi = MidiKind::Synth;
-            } else if (value.starts_with("synth:") && value.size() > 6) {
-                o.midi = MidiKind::Synth;
-                o.midiTarget = value.substr(6);
-            } else if (value.starts_with("alsa:") && value.size() > 5) {
-                o.midi = MidiKind::Alsa;
-                o.midiTarget = value.substr(5);
-            } else if (value.starts_with("file:") && value.size() > 5) {
-                o.midi = MidiKind::File;
-                o.midiTarget = value.substr(5);
-            } else if (value == "none") {
-                o.midi = MidiKind::None;
-            } else {
-                return bad();
-            }
-        } else if (key == "--audio") {
-            if (value == "sdl") {
-                o.audio = AudioKind::Sdl;
-            } else if (value.starts_with("wav:") && value.size() > 4) {
-                o.audio = AudioKind::Wav;
-                o.wavPath = value.substr(4);
-            } else if (value == "none") {
-                o.audio = AudioKind::None;
-            } else {
-                return bad();
-            }
-        } else if (key == "--clock") {
-            if (value == "real") o.clock = machine::ClockMode::Real;
-            else if (value == "virtual") o.clock = machine::ClockMode::Virtual;
-            else return bad();
-        } else if (key == "--input" && !value.empty()) {
-            o.inputScript = value;
-        } else if (key == "--record" && !value.empty()) {
-            o.recordScript = value;
-        } else if (key == "--snap") {
-            const size_t colon = value.find(':');
-            uint64_t tick = 0;
-            if (colon == std::string_view::npos || !ParseNumber(value.substr(0, colon), tick) ||
-                colon + 1 >= value.size())
-                return bad();
-            const std::string path(value.substr(colon + 1));
-            if (!path.ends_with(".png") && !path.ends_with(".bin")) return bad();
-            o.snaps.push_back({tick, path});
-        } else if (key == "--trace" && !value.empty()) {
-            o.tracePath = value;
-        } else if (key == "--max-ticks") {
-            uint64_t n = 0;
-            if (!ParseNumber(value, n)) return bad();
-            o.maxTicks = n;
-        } else if (key == "--volume") {
-            int n = 0;
-            if (!ParseNumber(value, n) || n < 0 || n > 100) return bad();
-            o.volume = n;
-        } else if (key == "--scale") {
-            int n = 0;
-            if (!ParseNumber(value, n) || n < 1 || n > 16) return bad();
-            o.scale = n;
-        } else {
-            return "unknown option " + std::string(arg) + " (try --help)";
-        }
+std::string SetMidi(std::string_view v, Options& o) {
+    std::string text;
+    o.listMidiPorts = false;
+    if (v == "synth") {
+        o.midi = MidiKind::Synth;
+        o.midiTarget.clear();
+    } else if (Split(v, "synth", text)) {
+        o.midi = MidiKind::Synth;
+        o.midiTarget = text;
+    } else if (Split(v, "alsa", text)) {
+        o.midi = MidiKind::Alsa;
+        o.midiTarget = text;
+    } else if (Split(v, "file", text)) {
+        o.midi = MidiKind::File;
+        o.midiTarget = text;
+    } else if (v == "none") {
+        o.midi = MidiKind::None;
+    } else if (v == "list") {
+        o.listMidiPorts = true;
+    } else {
+        return "'" + std::string(v) + "' is not one of synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
     }
-    // The DOS command tail holds at most 127 characters; the rest is cut as
-    // DOS would cut a longer command line.
-    if (tail.size() > 127) tail.resize(127);
-    o.commandTail = tail;
-    return std::nullopt;
+    return {};
 }
 
-namespace {
+std::string SetAudio(std::string_view v, Options& o) {
+    std::string text;
+    if (v == "sdl") o.audio = AudioKind::Sdl;
+    else if (v == "none") o.audio = AudioKind::None;
+    else if (Split(v, "wav", text)) {
+        o.audio = AudioKind::Wav;
+        o.wavPath = text;
+    } else {
+        return "'" + std::string(v) + "' is not one of sdl, wav:PATH, none";
+    }
+    return {};
+}
 
-// Every host option: its name, the form of its value ("" for none), its help
-// and what bash completes its value with.  --help and --completion=bash are
-// made from this table.
+std::string SetPath(std::string_view v, std::string& out) {
+    if (v.empty()) return "a file name is needed";
+    out = v;
+    return {};
+}
+std::string SetInput(std::string_view v, Options& o) { return SetPath(v, o.inputScript); }
+std::string SetRecord(std::string_view v, Options& o) { return SetPath(v, o.recordScript); }
+std::string SetTrace(std::string_view v, Options& o) { return SetPath(v, o.tracePath); }
+std::string SetGameDir(std::string_view v, Options& o) { return SetPath(v, o.gameDir); }
+
+std::string SetSnap(std::string_view v, Options& o) {
+    const size_t colon = v.find(':');
+    uint64_t tick = 0;
+    const std::string_view path = colon == std::string_view::npos ? std::string_view() : v.substr(colon + 1);
+    if (colon == std::string_view::npos || !ParseNumber(v.substr(0, colon), tick) || path.empty() ||
+        !(path.ends_with(".png") || path.ends_with(".bin")))
+        return "'" + std::string(v) + "' is not TICK:FILE with a tick in decimal and a FILE ending in .png or .bin";
+    o.snaps.push_back({tick, std::string(path)});
+    return {};
+}
+
+std::string SetMaxTicks(std::string_view v, Options& o) {
+    uint64_t n = 0;
+    if (!ParseNumber(v, n)) return "'" + std::string(v) + "' is not a tick number (0 or more, in decimal)";
+    o.maxTicks = n;
+    return {};
+}
+
+std::string SetVolume(std::string_view v, Options& o) {
+    int n = 0;
+    if (!ParseNumber(v, n) || n < 0 || n > 100) return "'" + std::string(v) + "' is not a whole number from 0 to 100";
+    o.volume = n;
+    return {};
+}
+
+std::string SetScale(std::string_view v, Options& o) {
+    int n = 0;
+    if (!ParseNumber(v, n) || n < 1 || n > 16) return "'" + std::string(v) + "' is not a whole number from 1 to 16";
+    o.scale = n;
+    return {};
+}
+
+std::string SetFullscreen(std::string_view, Options& o) {
+    o.fullscreen = true;
+    return {};
+}
+std::string SetVerbose(std::string_view, Options& o) {
+    o.verbose = true;
+    return {};
+}
+std::string SetCompletion(std::string_view v, Options& o) {
+    if (v != "bash") return "'" + std::string(v) + "' is not one of bash";
+    o.completion = v;
+    return {};
+}
+
+// Every host option: its name, the form of its value ("" for none), its help,
+// what it sets, and what bash completes its value with.  The parser,
+// --help and --completion=bash are made from this table.  An option
+// without a setter is the parser's own.
 enum class Complete { Nothing, Words, Files };
 struct HostOption {
     std::string_view name;
     std::string_view value;
     std::string_view help;  // a '\n' goes on with the next line
+    Setter set = nullptr;
     Complete complete = Complete::Nothing;
     std::string_view words = {};  // the values offered, blank-separated; "" takes them from `value`
+    bool repeatable = false;
+    bool forOneRun = false;  // not kept in a config file
 };
 constexpr HostOption kHostOptions[] = {
     {"--display", "window|terminal|none",
-     "where the picture goes (default:\nwindow when a display is there,\nelse terminal, else none)", Complete::Words},
-    {"--machine", "vga|ega|mcga|cga|pcjr|tandy1000|tandytl|mda", "the display adapter", Complete::Words},
+     "where the picture goes (default:\nwindow when a display is there,\nelse terminal, else none)", SetDisplay,
+     Complete::Words},
+    {"--machine", "vga|ega|mcga|cga|pcjr|tandy1000|tandytl|mda", "the display adapter (default vga)", SetMachine,
+     Complete::Words},
     {"--cards", "LIST",
      "sound hardware: adlib, cms:PORT, tandy,\nmpu401:PORT or none (default\nadlib,cms:220,tandy,mpu401:330)",
-     Complete::Words, "adlib cms:220 tandy mpu401:330 none adlib,cms:220,tandy,mpu401:330"},
-    {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|file:PATH|none",
-     "the MIDI interface's output (file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes)", Complete::Words,
-     "synth synth: alsa: file: none"},
-    {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", Complete::Words, "sdl wav: none"},
-    {"--volume", "0..100", "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing"},
-    {"--clock", "real|virtual", "real time, or as fast as possible and exact", Complete::Words},
-    {"--input", "FILE", "keys and stick from a script", Complete::Files},
-    {"--record", "FILE", "write this run's keys as a script", Complete::Files},
-    {"--snap", "TICK:FILE", "save the picture at a tick (.png,\nor .bin for the text page)"},
-    {"--trace", "FILE", "one line per port write", Complete::Files},
-    {"--max-ticks", "N", "stop as Ctrl-Break does at tick N"},
-    {"--scale", "N", "window size: N times the picture"},
-    {"--fullscreen", "", "the window fills the screen"},
-    {"--completion", "bash", "write the completion of these\noptions for bash", Complete::Words},
-    {"--help", "", "this help"},
-    {"--version", "", "the version of zubi"},
+     SetCards, Complete::Words, "adlib cms:220 tandy mpu401:330 none adlib,cms:220,tandy,mpu401:330"},
+    {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
+     "the MIDI interface's output (default:\nsynth, the system's soundfont; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
+     SetMidi, Complete::Words, "synth synth: alsa: file: none list"},
+    {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", SetAudio, Complete::Words, "sdl wav: none"},
+    {"--volume", "0..100",
+     "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing",
+     SetVolume},
+    {"--clock", "real|virtual", "real time, or as fast as possible and exact", SetClock, Complete::Words},
+    {"--input", "FILE", "keys and stick from a script", SetInput, Complete::Files},
+    {"--record", "FILE", "write this run's keys as a script", SetRecord, Complete::Files},
+    {"--snap", "TICK:FILE", "save the picture at a tick (.png,\nor .bin for the text page; repeatable)", SetSnap,
+     Complete::Nothing, {}, true},
+    {"--trace", "FILE", "one line per port write", SetTrace, Complete::Files},
+    {"--max-ticks", "N", "stop as Ctrl-Break does at tick N", SetMaxTicks},
+    {"--scale", "N", "window size: N times the picture", SetScale},
+    {"--fullscreen", "", "the window fills the screen", SetFullscreen},
+    {"--game-dir", "DIR", "the game directory: its files are read\nfirst, scores and pictures go there", SetGameDir,
+     Complete::Files},
+    {"--verbose", "", "show the messages of FluidSynth, ALSA\nand SDL", SetVerbose},
+    {"--config", "FILE", "read the options from FILE (default\n$XDG_CONFIG_HOME/zubi/zubi.conf);\nthe command line wins",
+     nullptr, Complete::Files},
+    {"--write-config", "", "write the options given to the config\nfile, say where, and end"},
+    {"--completion", "bash", "write the completion of these\noptions for bash", SetCompletion, Complete::Words, {},
+     false, true},
+    {"--help", "", "this help (-h)"},
+    {"--version", "", "the version of zubi (-V)"},
 };
 
 // The program's own switches, as it reads them from its command line; a
@@ -221,7 +257,7 @@ constexpr ProgramSwitch kProgramSwitches[] = {
     {"/debug", "wait for a key after the memory report"},
     {"/joy", "an analogue joystick, calibrated first"},
     {"/safe", "set few video registers (EGA, VGA)"},
-    {"/auto", "find the sound device (as without a switch)"},
+    {"/auto", "no sound at all"},
     {"/speaker /tandysoun /adlib", "PC speaker, Tandy/PCjr sound, AdLib"},
     {"/cms", "C/MS (Game Blaster), also at a PORT", kCmsPorts},
     {"/gm /mt32 /midi", "General MIDI, MT-32, a custom MIDI set,\nalso on an MPU-401 at a PORT", kMidiPorts},
@@ -259,7 +295,108 @@ std::string Words(const HostOption& o) {
     return words;
 }
 
+constexpr const char* kSwitchesName = "switches";
+
+// Builds the parser over `o`; the program's switches go to `switches`.
+void Build(CLI::App& app, Options& o, std::vector<std::string>& switches, const std::string& defaultConfig) {
+    app.name("zubi");
+    app.allow_config_extras(CLI::config_extras_mode::error);
+    for (const HostOption& h : kHostOptions) {
+        const std::string name(h.name), help(h.help);
+        CLI::Option* opt = nullptr;
+        if (h.set == nullptr) {
+            // The parser's own options.
+            if (name == "--help") app.set_help_flag("-h,--help", help);
+            else if (name == "--version") app.set_version_flag("-V,--version", "zubi " ZUBI_VERSION, help);
+            else if (name == "--config") app.set_config(name, defaultConfig, help);
+            else if (name == "--write-config") app.add_flag(name, o.writeConfig, help)->configurable(false);
+            continue;
+        }
+        const Setter set = h.set;
+        auto apply = [&o, set, name](const std::string& v) {
+            const std::string error = set(v, o);
+            if (!error.empty()) throw CLI::ValidationError(name, error);
+        };
+        if (h.value.empty()) {
+            opt = app.add_flag_callback(name, [apply] { apply(""); }, help);
+        } else if (h.repeatable) {
+            opt = app.add_option_function<std::vector<std::string>>(
+                name, [apply](const std::vector<std::string>& vs) { for (const auto& v : vs) apply(v); }, help);
+            // One value for each time the option is given.
+            opt->type_name(std::string(h.value))
+                ->allow_extra_args(false)
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        } else {
+            opt = app.add_option_function<std::string>(name, apply, help);
+            opt->type_name(std::string(h.value))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        }
+        opt->configurable(!h.forOneRun);
+    }
+    // The program's switches, in a config file too: switches = /adlib /joy.
+    app.add_option(kSwitchesName, switches, "the program's switches");
+}
+
+// A value as a config file holds it.
+std::string Quoted(const std::string& v) {
+    return v.find_first_of(" \t#\"'") == std::string::npos && !v.empty() ? v : "\"" + v + "\"";
+}
+
+std::string ConfigOf(const CLI::App& app) {
+    std::string text = "# zubi's options: NAME = VALUE with the long options' names; the command line wins.\n";
+    for (const CLI::Option* opt : app.get_options()) {
+        const std::string name = opt->get_single_name();
+        if (opt->count() == 0 || !opt->get_configurable() || name == "config" || name == "help" ||
+            name == "version" || name == "write-config")
+            continue;
+        std::string value;
+        if (opt->get_expected_min() == 0) {
+            value = "true";
+        } else {
+            for (const std::string& r : opt->results()) value += (value.empty() ? "" : " ") + Quoted(r);
+        }
+        text += name + " = " + value + "\n";
+    }
+    return text;
+}
+
+std::string Message(const CLI::Error& e, const std::string& config) {
+    if (e.get_name() == "FileError") return "--config: cannot read the option file " + config;
+    std::string what = e.what();
+    if (e.get_name() == "ConfigError") return "the option file " + config + ": " + what;
+    if (!what.starts_with("-")) what += " (try --help)";
+    return what;
+}
+
 }  // namespace
+
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const std::string& defaultConfig) {
+    CLI::App app;
+    std::vector<std::string> switches;
+    Build(app, o, switches, defaultConfig);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+        return std::nullopt;
+    } catch (const CLI::CallForVersion&) {
+        o.version = true;
+        return std::nullopt;
+    } catch (const CLI::Error& e) {
+        const CLI::Option* config = app.get_config_ptr();
+        return Message(e, config != nullptr && config->count() > 0 ? config->as<std::string>() : defaultConfig);
+    }
+    if (const CLI::Option* config = app.get_config_ptr(); config != nullptr) {
+        o.configPath = config->count() > 0 ? config->as<std::string>() : defaultConfig;
+    }
+    if (o.writeConfig) o.configText = ConfigOf(app);
+    std::string tail;
+    for (const std::string& s : switches) tail += (tail.empty() ? "" : " ") + s;
+    // The DOS command tail holds at most 127 characters; the rest is cut as
+    // DOS would cut a longer command line.
+    if (tail.size() > 127) tail.resize(127);
+    o.commandTail = tail;
+    return std::nullopt;
+}
 
 std::vector<std::string> ProgramSwitches() {
     std::vector<std::string> all;
@@ -298,6 +435,9 @@ std::string HostHelp() {
         else help += Pad("  " + names, kColumn);
         AppendLines(help, s.help, kColumn);
     }
+    help += "\nA value follows its option after = or as the next word. Every word that is\n"
+            "no host option goes to the program as its DOS command line (at most 127\n"
+            "characters). A bad host option or config file ends the run with exit code 64.\n";
     return help;
 }
 
@@ -343,6 +483,27 @@ std::string BashCompletion() {
               "}\n"
               "complete -F _zubi zubi\n";
     return script;
+}
+
+std::string DefaultConfigPath(const char* xdgConfigHome, const char* home) {
+    namespace fs = std::filesystem;
+    // A relative XDG_CONFIG_HOME is to be ignored.
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return (fs::path(xdgConfigHome) / "zubi/zubi.conf").string();
+    if (home == nullptr || home[0] == 0) return {};
+    return (fs::path(home) / ".config/zubi/zubi.conf").string();
+}
+
+std::optional<std::string> WriteConfig(const std::string& path, const std::string& text) {
+    namespace fs = std::filesystem;
+    if (path.empty()) return "no config file: neither XDG_CONFIG_HOME nor HOME is set; name one with --config=FILE";
+    std::error_code ec;
+    const fs::path dir = fs::path(path).parent_path();
+    if (!dir.empty()) fs::create_directories(dir, ec);
+    if (ec) return "cannot create " + dir.string() + ": " + ec.message();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return "cannot write " + path;
+    return std::nullopt;
 }
 
 }  // namespace host

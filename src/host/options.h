@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The host options of zubi (those beginning with "--") and the program's
-// command tail (every other argument).
+// The host options of zubi (those beginning with "-") and the program's
+// command tail (every other argument), from the command line over the
+// config file.
 #pragma once
 
 #include <cstdint>
@@ -45,20 +46,40 @@ struct Options {
     int volume = 100;  // of the sound, 0 to 100: 100 is the level every device is matched to
     int scale = 0;     // 0: fit the screen
     bool fullscreen = false;
+    std::string gameDir;  // --game-dir: the player's game directory
+    bool verbose = false;  // the libraries' own messages on standard error
+    bool listMidiPorts = false;  // --midi=list
     bool help = false;
     bool version = false;
+    bool writeConfig = false;
+    std::string configPath;   // the config file read, or to be written
+    std::string configText;   // with --write-config: the options given, as a config file
     std::string completion;   // the shell whose completion script to write
     std::string commandTail;  // the program's switches joined by single blanks
 };
 
-// Parses argv.  Answers an error message for a bad option, or nothing.
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& out);
+// Bad host options and option files that cannot be read end the run with
+// this exit code.
+inline constexpr int kBadOptionExit = 64;
+
+// Parses argv over the config file: `--config=FILE`, else `defaultConfig`
+// when it exists (a missing default file is no error).  The command line
+// wins over the file.  Answers an error message naming the option and
+// what it allows, or nothing.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& out, const std::string& defaultConfig = {});
 // The text of --help, and the bash completion script: both from one table of
 // the host options and the program's switches.
 std::string HostHelp();
 std::string BashCompletion();
+// Every long option name, with its "--", in the order of --help.
 std::vector<std::string> HostOptionNames();
 // Every switch the program reads, each port of a switch with a port spelt out.
 std::vector<std::string> ProgramSwitches();
+// The config file of the user from the environment's values (either may
+// be null): $XDG_CONFIG_HOME/zubi/zubi.conf, else ~/.config/zubi/zubi.conf.
+std::string DefaultConfigPath(const char* xdgConfigHome, const char* home);
+// Writes that text to `path`, making its directory.  Answers an error, or
+// nothing.
+std::optional<std::string> WriteConfig(const std::string& path, const std::string& text);
 
 }  // namespace host

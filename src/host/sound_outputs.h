@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "machine/midi.h"
@@ -29,7 +30,8 @@ std::string WavHeader(uint32_t dataBytes);
 // message) when it cannot be created.
 std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m);
 bool IsStandardMidiFileName(const std::string& path);
-// An ALSA sequencer port connected to CLIENT:PORT (numbers or names).
+// An ALSA sequencer port connected to CLIENT:PORT (numbers or the client's
+// name), or to the port or client of that name.
 std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
 // A General MIDI synthesiser rendered into the mix.  It loads its
 // soundfont (`soundfont`, or the system's default one) at the first byte.
@@ -45,5 +47,12 @@ std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const st
 bool Mt32Chosen(const std::string& commandTail);
 // The soundfont used when none is named.
 std::string DefaultSoundfont();
+// Whether `path` is a soundfont FluidSynth can load (its own test of the
+// file); answers what is wrong with it, or nothing.  An empty path is the
+// default soundfont, which is not checked here.
+std::optional<std::string> CheckSoundfont(const std::string& path);
+// The ALSA sequencer's ports that take MIDI, one a line with CLIENT:PORT
+// and their names, into `out`; or answers why they cannot be listed.
+std::optional<std::string> ListMidiPorts(std::string& out);
 
 }  // namespace host

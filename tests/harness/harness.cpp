@@ -120,6 +120,9 @@ Process RunZubi(const std::vector<std::string>& args, const std::string& dir, co
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        // The user's own config file is not read: the default one is the
+        // directory's zubi/zubi.conf.
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         const int in = ::open(inPath.c_str(), O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
