@@ -8,8 +8,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -57,17 +55,18 @@ fs::path Followed(fs::path p) {
     return p;
 }
 
-// Whether writing `path` would write a file that the program reads.
-std::optional<std::string> GameFileAt(const std::string& path) {
+// Whether writing `path` would write a file that the program reads from
+// the directory `game`.
+std::optional<std::string> GameFileAt(const std::string& path, const std::string& game) {
     struct stat gameDir {}, target {};
-    if (::stat(".", &gameDir) != 0) return std::nullopt;
+    if (::stat(game.c_str(), &gameDir) != 0) return std::nullopt;
     // The same file under another name (a hard link, a link to a link).
     if (::stat(path.c_str(), &target) == 0) {
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(".", ec)) {
+        for (const auto& e : fs::directory_iterator(game, ec)) {
             const std::string name = e.path().filename().string();
             struct stat st {};
-            if (IsReadByTheGame(name) && ::stat(name.c_str(), &st) == 0 && SameFile(st, target)) return name;
+            if (IsReadByTheGame(name) && ::stat(e.path().c_str(), &st) == 0 && SameFile(st, target)) return name;
         }
     }
     // A file of the game directory yet to be made, named in any case.
@@ -77,34 +76,6 @@ std::optional<std::string> GameFileAt(const std::string& path) {
     if (::stat(dir.c_str(), &in) == 0 && SameFile(in, gameDir) && IsReadByTheGame(p.filename().string()))
         return Upper(p.filename().string());
     return std::nullopt;
-}
-
-std::string Contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Copies `from` to `to` unless `to` already holds the same bytes; a new copy
-// is written beside the old one and takes its place whole.
-bool Refresh(const fs::path& from, const fs::path& to) {
-    const std::string bytes = Contents(from);
-    std::error_code ec;
-    if (fs::exists(to, ec) && Contents(to) == bytes) return true;
-    const fs::path part = to.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
-    }
-    fs::rename(part, to, ec);
-    return !ec;
-}
-
-void MakeAbsolute(std::string& path) {
-    if (path.empty()) return;
-    std::error_code ec;
-    const fs::path p = fs::absolute(path, ec);
-    if (!ec) path = p.string();
 }
 
 }  // namespace
@@ -145,39 +116,37 @@ std::optional<std::string> OutputNamingGameFile(const Options& o) {
     if (o.midi == MidiKind::File) outputs.emplace_back("--midi=file:" + o.midiTarget, o.midiTarget);
     for (const Snap& s : o.snaps)
         outputs.emplace_back("--snap=" + std::to_string(s.tick) + ":" + s.path, s.path);
+    std::vector<std::string> dirs{o.gameDir.empty() ? "." : o.gameDir};
+    if (!o.dataDir.empty()) dirs.push_back(o.dataDir);
     for (const auto& [option, path] : outputs)
-        if (auto name = GameFileAt(path)) return option + " would overwrite " + *name + ", which the game reads";
+        for (const std::string& dir : dirs)
+            if (auto name = GameFileAt(path, dir)) return option + " would overwrite " + *name + ", which the game reads";
     return std::nullopt;
 }
 
-std::optional<std::string> EnterGameDirectory(Options& options) {
+std::optional<std::string> ChooseGameDirectory(Options& o) {
     std::error_code ec;
-    if (HoldsGameData(fs::current_path(ec).string())) return std::nullopt;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    const std::string data = InstalledDataDirectory(exe.string());
-    if (data.empty()) return std::nullopt;
-
-    const std::string user = UserGameDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    if (user.empty()) return "no home directory for the game directory; playing in the current directory";
-    fs::create_directories(user, ec);
-    if (ec) return "cannot create " + user + ": " + ec.message();
-    for (const char* f : kGameDataFiles) {
-        const fs::path from = fs::path(data) / f;
-        if (!fs::exists(from, ec)) continue;
-        if (!Refresh(from, fs::path(user) / f)) return "cannot copy " + from.string() + " to " + user;
+    const std::string installed = ec ? std::string() : InstalledDataDirectory(exe.string());
+    if (!o.gameDir.empty()) {
+        o.dataDir = installed;
+        if (o.dataDir.empty() && !ec && HoldsGameData(exe.parent_path().string())) o.dataDir = exe.parent_path().string();
+    } else if (!installed.empty()) {
+        o.gameDir = UserGameDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+        o.dataDir = installed;
+        if (o.gameDir.empty()) return "scores cannot be kept: there is no home directory for the game directory";
+    } else {
+        o.gameDir = ".";
+        o.dataDir.clear();
+        return std::nullopt;
     }
-
-    // The user's file names keep meaning what they meant where zubi started.
-    MakeAbsolute(options.inputScript);
-    MakeAbsolute(options.recordScript);
-    MakeAbsolute(options.tracePath);
-    MakeAbsolute(options.wavPath);
-    for (Snap& s : options.snaps) MakeAbsolute(s.path);
-    if (options.midi == MidiKind::File) MakeAbsolute(options.midiTarget);
-    if (options.midi == MidiKind::Synth && !options.midiTarget.empty() && fs::exists(options.midiTarget, ec))
-        MakeAbsolute(options.midiTarget);
-    if (::chdir(user.c_str()) != 0) return "cannot enter " + user;
+    fs::create_directories(o.gameDir, ec);
+    if (ec) return "scores cannot be kept: cannot make the game directory " + o.gameDir + ": " + ec.message();
+    if (!fs::is_directory(o.gameDir, ec))
+        return "scores cannot be kept: the game directory " + o.gameDir + " is not a directory";
+    if (::access(o.gameDir.c_str(), W_OK | X_OK) != 0)
+        return "scores cannot be kept: the game directory " + o.gameDir + " cannot be written: " +
+               std::error_code(errno, std::generic_category()).message();
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The game directory: where the program finds its data files and keeps
-// SCORES.DAT.  An installed zubi plays from a directory of the user's own,
-// so that it runs from anywhere and every user keeps their own scores.
+// The game directory: where the program keeps SCORES.DAT and finds its
+// data files.  An installed zubi plays in a directory of the user's own
+// over the installed data, so that it runs from anywhere and every user
+// keeps their own scores.
 #pragma once
 
 #include <optional>
@@ -17,24 +18,25 @@ inline constexpr const char* kGameDataFiles[] = {
     "PAT_ADLB.DAT", "PAT_GM.DAT", "PAT_MT32.DAT", "PAT_CUST.DAT", "TEXTS.DAT",
 };
 
-// Chooses the directory the program runs in and makes it the current one:
-// - the current directory, when it holds any of the data files;
-// - the current directory too for a zubi that has its data files beside it
-//   (a build tree, an unpacked copy);
-// - for an installed zubi, the per-user game directory ($XDG_DATA_HOME/zubi,
-//   else ~/.local/share/zubi), created on the first run and given a copy of
-//   every installed data file that it lacks or holds in an older form.
-//   SCORES.DAT there is the user's and is never touched.
-// The file names in `options` are made absolute first, so that they still
-// name what the user meant.  Answers a warning when the per-user directory
-// cannot be made ready (the program then runs in the current directory),
-// or nothing.
-std::optional<std::string> EnterGameDirectory(Options& options);
+// Chooses the DOS current directory of the run, as two layers: the game
+// directory, which holds SCORES.DAT, the pictures saved and any data file
+// put there on purpose, over the data directory that holds every other
+// data file (read in place, never copied):
+// - `--game-dir=DIR`: DIR, over the installed data (or the data files
+//   beside a zubi that has them);
+// - an installed zubi: the per-user game directory ($XDG_DATA_HOME/zubi,
+//   else ~/.local/share/zubi), made on the first run, over the installed
+//   data directory; the directory it is started from plays no part;
+// - otherwise (a build tree, an unpacked copy) the current directory alone.
+// Sets options.gameDir and options.dataDir.  Answers a one-line warning
+// when the game directory cannot be made or written (the game then plays,
+// and its save of the scores stops it), or nothing.
+std::optional<std::string> ChooseGameDirectory(Options& options);
 
 // Refuses output files that would overwrite what the program reads: an
 // output option (--record, --trace, --snap, --audio=wav:, --midi=file:)
-// that names one of the data files or SCORES.DAT of the game directory (the
-// current one) once its symbolic links are followed, in any letter case as
+// that names one of the data files or SCORES.DAT of the game directory or
+// the data directory once its symbolic links are followed, in any letter case as
 // the program finds its files, or through another link to the same file.
 // Answers the error, or nothing.
 std::optional<std::string> OutputNamingGameFile(const Options& options);

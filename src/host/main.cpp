@@ -59,6 +59,6 @@ int main(int argc, char** argv) {
         if (auto error = host::CheckSoundfont(options.midiTarget))
             return Fail(host::kBadOptionExit, "--midi=synth:" + options.midiTarget + ": " + *error);
     }
-    if (auto warning = host::EnterGameDirectory(options)) std::fprintf(stderr, "zubi: %s\n", warning->c_str());
+    if (auto warning = host::ChooseGameDirectory(options)) std::fprintf(stderr, "zubi: %s\n", warning->c_str());
     return host::RunSession(options, &shell::Main);
 }

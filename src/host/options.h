@@ -47,6 +47,7 @@ struct Options {
     int scale = 0;     // 0: fit the screen
     bool fullscreen = false;
     std::string gameDir;  // --game-dir: the player's game directory
+    std::string dataDir;  // the installed data under it (set at the start, not an option)
     bool verbose = false;  // the libraries' own messages on standard error
     bool listMidiPorts = false;  // --midi=list
     bool help = false;

@@ -176,6 +176,7 @@ int RunSession(const Options& o, void (*entry)()) {
     SessionHost host(o, m);
     m.SetHost(&host);
     m.dos().SetCommandTail(o.commandTail);
+    m.dos().SetDirectories(o.gameDir, o.dataDir);
     InstallVideo(m, o);
     InstallSound(m, o);
     InstallGamePort(m, o);

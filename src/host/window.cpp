@@ -209,6 +209,10 @@ void SetHints() {
     // The window's class is the desktop entry's name, zubi.desktop.
     SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "zubi");
     SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", "zubi");
+    // Without a Wayland display SDL is not to try one: the Wayland library
+    // writes its own complaint to standard error when it finds none.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || *wayland == 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
 // The eater, as on the desktop's icon.
@@ -512,12 +516,14 @@ private:
     // F12: the picture as displayed, as the first free zubi-NNNN.png of the
     // game directory.
     void Snapshot() {
+        const std::string dir = o_.gameDir.empty() ? "." : o_.gameDir;
         for (int n = 1; n <= 9999; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, "zubi-%04d.png", n);
-            if (::access(name, F_OK) == 0) continue;
-            if (SavePng(m_, name)) std::fprintf(stderr, "zubi: saved %s\n", name);
-            else std::fprintf(stderr, "zubi: cannot save %s\n", name);
+            char file[32];
+            std::snprintf(file, sizeof file, "zubi-%04d.png", n);
+            const std::string name = dir == "." ? std::string(file) : dir + "/" + file;
+            if (::access(name.c_str(), F_OK) == 0) continue;
+            if (SavePng(m_, name)) std::fprintf(stderr, "zubi: saved %s\n", name.c_str());
+            else std::fprintf(stderr, "zubi: cannot save %s\n", name.c_str());
             // Saving rendered the picture: a change it took in is still to be shown.
             rerender_ = true;
             return;

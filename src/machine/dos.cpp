@@ -126,9 +126,28 @@ uint8_t Dos::ReadChar() {
 
 // ---- files ------------------------------------------------------------------------
 
-uint16_t Dos::Resolve(const std::string& name, std::string& path, bool mustExist) const {
+void Dos::SetDirectories(std::string game, std::string data) {
+    game_ = game.empty() ? "." : std::move(game);
+    data_ = std::move(data);
+}
+
+bool Dos::GameDirectoryExists() const {
+    struct stat st {};
+    return ::stat(game_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint16_t Dos::Resolve(const std::string& name, std::string& path, bool mustExist, bool* inData) const {
+    if (inData) *inData = false;
+    const uint16_t error = ResolveIn(game_, name, path, mustExist);
+    if (error == 0 || !mustExist || data_.empty()) return error;
+    if (ResolveIn(data_, name, path, true) != 0) return error;
+    if (inData) *inData = true;
+    return 0;
+}
+
+uint16_t Dos::ResolveIn(const std::string& root, const std::string& name, std::string& path, bool mustExist) {
     if (name.empty()) return 2;
-    std::string dir = ".";
+    std::string dir = root;
     size_t start = 0;
     for (;;) {
         const size_t sep = name.find_first_of("\\/", start);
@@ -172,13 +191,17 @@ uint16_t Dos::Open(const std::string& name, uint8_t mode, uint16_t& handle) {
     m_.Sync();
     if ((mode & 3) > 2) return 12;
     std::string path;
-    if (uint16_t err = Resolve(name, path, true)) return err;
+    bool inData = false;
+    if (uint16_t err = Resolve(name, path, true, &inData)) return err;
     const int slot = FreeHandle();
     if (slot < 0) return 4;
-    const int flags = (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
-    const int fd = OpenFile(path, flags, (mode & 3) != 0);
+    // A file of the data directory opens for reading whatever the mode
+    // asks; a write to it is refused then.
+    const int flags = inData || (mode & 3) == 0 ? O_RDONLY : (mode & 3) == 1 ? O_WRONLY : O_RDWR;
+    const int fd = OpenFile(path, flags, !inData && (mode & 3) != 0);
     if (fd < 0) return static_cast<uint16_t>(-fd);
     fds_[slot] = fd;
+    readOnly_[slot] = inData;
     handle = static_cast<uint16_t>(slot);
     return 0;
 }
@@ -189,6 +212,9 @@ uint16_t Dos::Create(const std::string& name, uint16_t& handle) {
     if (uint16_t err = Resolve(name, path, false)) return err;
     const int slot = FreeHandle();
     if (slot < 0) return 4;
+    // A game directory that could not be made takes no file, as a
+    // write-protected disk.
+    if (!GameDirectoryExists()) return 5;
     // Emptied only once it is known to be a writable file.
     const int fd = OpenFile(path, O_RDWR | O_CREAT, true);
     if (fd < 0) return static_cast<uint16_t>(-fd);
@@ -198,6 +224,7 @@ uint16_t Dos::Create(const std::string& name, uint16_t& handle) {
         return error;
     }
     fds_[slot] = fd;
+    readOnly_[slot] = false;
     handle = static_cast<uint16_t>(slot);
     return 0;
 }
@@ -206,6 +233,7 @@ uint16_t Dos::CreateUnique(std::string& path, uint16_t& handle) {
     m_.Sync();
     const int slot = FreeHandle();
     if (slot < 0) return 4;
+    if (!GameDirectoryExists()) return 5;
     // Eight hexadecimal digits that differ from run to run and from process
     // to process; a name that is taken is passed over.  O_EXCL never opens
     // what is already there and never follows a link of that name.
@@ -227,6 +255,7 @@ uint16_t Dos::CreateUnique(std::string& path, uint16_t& handle) {
             return ErrnoToDos(errno);
         }
         fds_[slot] = fd;
+        readOnly_[slot] = false;
         handle = static_cast<uint16_t>(slot);
         path += name;
         return 0;
@@ -268,6 +297,7 @@ uint16_t Dos::Write(uint16_t handle, const void* buffer, uint16_t count, uint16_
     m_.Sync();
     done = 0;
     if (!ValidHandle(fds_, handle)) return 6;
+    if (readOnly_[handle]) return 5;
     if (count == 0) {
         // DOS truncates the file at the current position on a write of 0 bytes.
         const off_t pos = ::lseek(fds_[handle], 0, SEEK_CUR);
@@ -304,7 +334,9 @@ uint16_t Dos::Commit(uint16_t handle) {
 uint16_t Dos::Delete(const std::string& name) {
     m_.Sync();
     std::string path;
-    if (uint16_t err = Resolve(name, path, true)) return err;
+    bool inData = false;
+    if (uint16_t err = Resolve(name, path, true, &inData)) return err;
+    if (inData) return 5;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
     if (!IsFile(st) || IsReadOnly(st)) return 5;
@@ -314,7 +346,9 @@ uint16_t Dos::Delete(const std::string& name) {
 uint16_t Dos::Rename(const std::string& from, const std::string& to) {
     m_.Sync();
     std::string src, dst;
-    if (uint16_t err = Resolve(from, src, true)) return err;
+    bool inData = false;
+    if (uint16_t err = Resolve(from, src, true, &inData)) return err;
+    if (inData) return 5;
     if (uint16_t err = Resolve(to, dst, false)) return err;
     // Renaming onto an existing file replaces it in one step (DOS itself
     // would refuse), so a file can be replaced without a moment in which

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The DOS services of the virtual PC: console, files on the host's current
+// The DOS services of the virtual PC: console, files in the game
 // directory, memory blocks, the command tail and termination.
+//
+// The DOS current directory may be two layers: the game directory, where
+// every file is written, over a read-only data directory.  A name is looked
+// for in the game directory first, then in the data directory; a file of
+// the data directory is read in place, never copied, and a write to it is
+// refused as to a read-only file.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,9 @@ public:
     bool BreakPending();
 
     // ---- files
+    // The game directory (the host's current one unless set) and the data
+    // directory under it (none when empty).
+    void SetDirectories(std::string game, std::string data);
     static constexpr int kHandles = 20;  // handles 0 to 4 are the standard devices
     uint16_t Open(const std::string& name, uint8_t mode, uint16_t& handle);
     uint16_t Create(const std::string& name, uint16_t& handle);
@@ -54,14 +63,22 @@ public:
     platform::Text CommandTail() const;
 
 private:
-    // Resolves a DOS name against the current directory, matching each part
+    // Resolves a DOS name against the directory `root`, matching each part
     // without regard to case.  Answers 0 and the host path, or an error.
-    uint16_t Resolve(const std::string& name, std::string& path, bool mustExist) const;
+    static uint16_t ResolveIn(const std::string& root, const std::string& name, std::string& path, bool mustExist);
+    // A name in the game directory; with `mustExist`, an existing file is
+    // looked for in the data directory too (`inData` then tells).
+    uint16_t Resolve(const std::string& name, std::string& path, bool mustExist, bool* inData = nullptr) const;
+    // Whether files can be made in the game directory.
+    bool GameDirectoryExists() const;
     // The lowest free handle above the standard devices, or -1.
     int FreeHandle() const;
 
     Machine& m_;
     int fds_[kHandles];
+    bool readOnly_[kHandles] = {};  // a file of the data directory
+    std::string game_ = ".";
+    std::string data_;
     int pendingScan_ = -1;
     struct Block {
         uint16_t segment, paragraphs;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The installed game: cmake --install puts the binary, the data files and
-// the manual page in the places of a game (games/, share/games/zubi), and the installed zubi plays from any directory
-// in a game directory of the user's own.
+// the manual page in the places of a game (games/, share/games/zubi), and the
+// installed zubi plays from any directory in a game directory of the user's
+// own over the installed data.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,8 +65,8 @@ TEST(Install, TheInstalledGamePlaysFromAnyDirectoryInTheUsersGameDirectory) {
                                     "--input=keys.txt --trace=trace.txt > out.txt 2> err.txt";
         EXPECT_EQ(std::system(command.c_str()), 0) << harness::ReadFile(dir.path() + "/anywhere/err.txt");
         const std::string game = home + "/.local/share/zubi";
-        for (const char* f : host::kGameDataFiles)
-            EXPECT_EQ(harness::ReadFile(game + "/" + f), harness::ReadFile(data + f)) << f;
+        // The data are read where they are installed; nothing is copied.
+        for (const char* f : host::kGameDataFiles) EXPECT_FALSE(fs::exists(game + "/" + f)) << f;
         EXPECT_EQ(fs::file_size(game + "/SCORES.DAT"), 49u);
         // The user's own file names still name files where zubi was started.
         EXPECT_TRUE(fs::exists(dir.path() + "/anywhere/trace.txt"));
