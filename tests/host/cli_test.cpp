@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -195,12 +194,24 @@ TEST(ZubiCommandLine, HelpAndVersionDoNotStartTheGame) {
     EXPECT_EQ(version.out.rfind("zubi ", 0), 0u) << version.out;
 }
 
+// Every NAME of "--NAME" in the text.
 std::set<std::string> LongOptions(const std::string& text) {
     std::set<std::string> names;
-    const std::regex option(R"(--([a-z][a-z0-9-]*))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[1]);
+    auto isName = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; };
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        if (end >= text.size() || text[end] < 'a' || text[end] > 'z') continue;
+        while (end < text.size() && isName(text[end])) ++end;
+        names.insert(text.substr(at + 2, end - at - 2));
+        at = end - 2;
+    }
     return names;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
@@ -210,8 +221,8 @@ TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
     EXPECT_EQ(help, table);
     std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6");
     // groff writes a hyphen as \- and lets \fB ... \fR mark a name.
-    manual = std::regex_replace(manual, std::regex(R"(\\-)"), "-");
-    manual = std::regex_replace(manual, std::regex(R"(\\f[BIRP])"), "");
+    manual = Replaced(manual, "\\-", "-");
+    for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) manual = Replaced(manual, font, "");
     EXPECT_EQ(LongOptions(manual), help);
     // The README's section of them (the rest speaks of the build's own tools).
     const std::string readme = harness::ReadFile(ZUBI_SOURCE_DIR "/README.md");
