@@ -3,6 +3,7 @@
 // the read-only data directory; and the installed game, which plays in the
 // player's directory over its installed data from wherever it is started.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,19 +76,25 @@ TEST_F(Layers, AGameDirectoryThatCouldNotBeMadeTakesNoFileButTheDataIsRead) {
     EXPECT_EQ(dos.CreateUnique(unique, h), 5);
 }
 
-// An installation of this build in a scratch directory, made once.
-std::string Installed() {
-    static const std::string prefix = [] {
+// An installation of this build in a scratch directory, made once and
+// removed at the end.
+struct Installation {
+    std::string prefix;
+    Installation() {
         const fs::path build = fs::path(ZUBI_GAME_DIR).parent_path();
-        if (harness::ReadFile((build / "cmake_install.cmake").string()).find("zubi.6") == std::string::npos)
-            return std::string();
+        if (harness::ReadFile((build / "cmake_install.cmake").string()).find("zubi.6") == std::string::npos) return;
         const std::string p = fs::temp_directory_path() / ("zubi-layers-" + std::to_string(::getpid()));
         const std::string install = "cmake --install '" + build.string() + "' --prefix '" + p + "' > /dev/null 2>&1";
-        if (std::system(install.c_str()) != 0) return std::string();
-        std::atexit([] { std::error_code ec; fs::remove_all(Installed(), ec); });
-        return p;
-    }();
-    return prefix;
+        if (std::system(install.c_str()) == 0) prefix = p;
+    }
+    ~Installation() {
+        std::error_code ec;
+        if (!prefix.empty()) fs::remove_all(prefix, ec);
+    }
+};
+std::string Installed() {
+    static const Installation installation;
+    return installation.prefix;
 }
 
 struct InstalledGame : ::testing::Test {
