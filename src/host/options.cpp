@@ -383,7 +383,22 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const
         return std::nullopt;
     } catch (const CLI::Error& e) {
         const CLI::Option* config = app.get_config_ptr();
-        return Message(e, config != nullptr && config->count() > 0 ? config->as<std::string>() : defaultConfig);
+        const std::string named = config != nullptr && config->count() > 0 ? config->as<std::string>() : "";
+        // --write-config may name a config file yet to be made: it is then
+        // the default one, which need not be there.
+        if (e.get_name() == "FileError" && !named.empty() && named != defaultConfig &&
+            std::find(argv + 1, argv + argc, std::string_view("--write-config")) != argv + argc &&
+            !std::filesystem::exists(named)) {
+            std::vector<char*> rest;
+            for (int i = 0; i < argc; ++i) {
+                const std::string_view a = argv[i];
+                if (a == "--config" && i + 1 < argc) ++i;
+                else if (!a.starts_with("--config=")) rest.push_back(argv[i]);
+            }
+            o = Options();
+            return ParseOptions(static_cast<int>(rest.size()), rest.data(), o, named);
+        }
+        return Message(e, named.empty() ? defaultConfig : named);
     }
     if (const CLI::Option* config = app.get_config_ptr(); config != nullptr) {
         o.configPath = config->count() > 0 ? config->as<std::string>() : defaultConfig;

@@ -156,6 +156,12 @@ TEST(ConfigFile, WrittenOptionsReadBackAsGiven) {
     EXPECT_TRUE(read.fullscreen);
     EXPECT_EQ(read.commandTail, "/adlib /joy");
     EXPECT_FALSE(read.writeConfig);
+
+    // A config file named with --config may be made by --write-config.
+    host::Options named;
+    ASSERT_FALSE(Parse({"--config", dir.path() + "/new.conf", "--write-config", "--machine=cga"}, named));
+    EXPECT_EQ(named.configPath, dir.path() + "/new.conf");
+    EXPECT_NE(named.configText.find("machine = cga"), std::string::npos) << named.configText;
 }
 
 TEST(ZubiCommandLine, BadHostOptionsAndOptionFilesEndWith64) {
