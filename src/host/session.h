@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/options.h"
+#include "machine/pc.h"
 
 namespace host {
 
@@ -13,17 +14,13 @@ namespace host {
 // main body.
 int RunSession(const Options& options, void (*entry)());
 
-// Installs the devices of the machine that the options ask for.  Each
-// family of devices has its own installer beside its device models.
-void InstallVideo(machine::Machine& m, const Options& options);
-void InstallSound(machine::Machine& m, const Options& options);
-void InstallGamePort(machine::Machine& m, const Options& options);
-// Whether the sound installed plays as it happens (an audio device or a
-// MIDI port), so that emulated time must follow the host's closely.
-bool SoundPlaysLive();
-// Gives back what the sound installation took (audio device, synthesiser,
-// MIDI port); flushes WAV and MIDI files.  Safe to call more than once.
-void ShutdownSound();
+// The PC the options describe: machine type, clock and sound cards.
+machine::PcConfig PcConfigOf(const Options& options);
+// Attaches the sound outputs the options ask for to the PC (the audio
+// output of the mixer, the MIDI interface's output); the PC closes them
+// when it goes.  Answers whether they play as it happens (an audio device
+// or a MIDI port), so that emulated time must follow the host's closely.
+bool AttachSound(machine::Pc& pc, const Options& options);
 
 // The picture as displayed, as the bytes of a PNG file (empty when there
 // is no picture).

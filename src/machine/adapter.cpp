@@ -17,10 +17,6 @@ AdapterKind AdapterKindOf(MachineType type) {
     return AdapterKind::Cga;
 }
 
-bool AtClass(MachineType type) {
-    return type == MachineType::Ega || type == MachineType::Vga || type == MachineType::Mcga;
-}
-
 Adapter::Adapter(Machine& m, MachineType t) : type(t), kind(AdapterKindOf(t)), m_(m) {}
 
 void Adapter::MapPorts() {
@@ -157,29 +153,6 @@ void Adapter::Out(uint16_t port, uint8_t value) {
             if (ega) graphics[graphicsIndex & 15] = value;
             return;
         default: return;
-    }
-}
-
-// ---- NMI mask -------------------------------------------------------------------------
-
-NmiMask::NmiMask(Machine& m, MachineType type) : m_(m), at_(AtClass(type)) {}
-
-void NmiMask::MapPorts() {
-    if (at_) m_.Map(0x70, 0x70, this);
-    else m_.Map(0xA0, 0xA0, this);
-}
-
-uint8_t NmiMask::In(uint16_t) {
-    if (at_) return static_cast<uint8_t>((masked_ ? 0x80 : 0x00) | cmosIndex_);
-    return 0xFF;
-}
-
-void NmiMask::Out(uint16_t, uint8_t value) {
-    if (at_) {
-        masked_ = value & 0x80;
-        cmosIndex_ = value & 0x7F;
-    } else {
-        masked_ = !(value & 0x80);
     }
 }
 

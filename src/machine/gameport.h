@@ -24,7 +24,7 @@ constexpr int32_t AxisReads(int position) {
     return kAxisCentreReads + p * kAxisSwingReads / 1000;
 }
 
-class GamePort : public Device {
+class GamePort : public PortDevice {
 public:
     static constexpr uint16_t kPort = 0x201;
     explicit GamePort(Machine& m);

@@ -11,11 +11,6 @@ namespace {
 constexpr size_t kChunkFrames = 512;   // rendered at once
 constexpr size_t kHoldFrames = 1024;   // handed on at once between timer periods
 
-std::vector<Mixer*>& Mixers() {
-    static std::vector<Mixer*> mixers;
-    return mixers;
-}
-
 // The integral of the unit square wave from 0 to p: a triangle of height 1/2.
 double SquareIntegral(double p) {
     const double u = p - std::floor(p);
@@ -30,18 +25,7 @@ double SquareAverage(double p0, double p1) {
 
 Mixer::Mixer(Machine& m) : m_(m), mix_(kChunkFrames * 2) {
     rendered_ = FrameAt(m.Now());
-    Mixers().push_back(this);
-}
-
-Mixer::~Mixer() {
-    if (onDestroy) onDestroy();
-    std::erase(Mixers(), this);
-}
-
-Mixer* FindMixer(const Machine& m) {
-    for (Mixer* x : Mixers())
-        if (&x->machine() == &m) return x;
-    return nullptr;
+    m.AddClocked(this);
 }
 
 void Mixer::AddSource(SoundSource* s) { sources_.push_back(s); }

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "machine/machine.h"
@@ -51,11 +50,9 @@ public:
     virtual void Render(int32_t* mix, size_t count, uint64_t first) = 0;
 };
 
-class Mixer : public Device {
+class Mixer : public Clocked {
 public:
     explicit Mixer(Machine& m);
-    ~Mixer() override;
-    void Out(uint16_t, uint8_t) override {}
     void Advance(uint64_t now) override;
 
     void AddSource(SoundSource* s);
@@ -67,11 +64,6 @@ public:
     void Update(uint64_t now);
     // Renders up to the machine's present and hands every frame to the sink.
     void Flush();
-    uint64_t FramesRendered() const { return rendered_; }
-    Machine& machine() { return m_; }
-
-    // Called first thing when the mixer (and with it the machine) goes away.
-    std::function<void()> onDestroy;
 
 private:
     void Emit();
@@ -83,8 +75,5 @@ private:
     std::vector<int32_t> mix_;
     std::vector<int16_t> out_;  // frames rendered, not yet handed to the sink
 };
-
-// The mixer installed on a machine, or nullptr.
-Mixer* FindMixer(const Machine& m);
 
 }  // namespace machine

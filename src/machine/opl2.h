@@ -24,7 +24,7 @@ class CNemuopl;
 
 namespace machine {
 
-class Opl2 : public Device, public SoundSource {
+class Opl2 : public PortDevice, public SoundSource {
 public:
     static constexpr uint16_t kPort = 0x388;
     Opl2(Machine& m, Mixer& mixer);

@@ -9,7 +9,7 @@
 
 namespace machine {
 
-class Pit : public Device {
+class Pit : public PortDevice {
 public:
     explicit Pit(Machine& m);
     uint8_t In(uint16_t port) override;

@@ -22,7 +22,7 @@
 
 namespace machine {
 
-class Saa1099 : public Device, public SoundSource {
+class Saa1099 : public PortDevice, public SoundSource {
 public:
     Saa1099(Machine& m, Mixer& mixer, uint16_t port);
     uint8_t In(uint16_t port) override;

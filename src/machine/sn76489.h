@@ -19,7 +19,7 @@ namespace machine {
 
 constexpr double kSn76489ToneHz = 3579545.0 / 32;  // over the divider
 
-class Sn76489 : public Device, public SoundSource {
+class Sn76489 : public PortDevice, public SoundSource {
 public:
     static constexpr uint16_t kPort = 0xC0;
     Sn76489(Machine& m, Mixer& mixer);

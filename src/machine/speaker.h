@@ -16,7 +16,7 @@
 
 namespace machine {
 
-class Speaker : public Device, public SoundSource {
+class Speaker : public PortDevice, public SoundSource {
 public:
     static constexpr uint16_t kPort = 0x61;
     Speaker(Machine& m, Mixer& mixer);

@@ -16,6 +16,7 @@
 #include "machine/keyboard.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace harness {
 
@@ -71,7 +72,9 @@ public:
     explicit Pc(machine::MachineType type = machine::MachineType::Vga,
                 const host::Options& options = host::Options());
     ~Pc();
-    machine::Machine& m() { return *machine_; }
+    machine::Machine& m() { return pc_->machine(); }
+    // The PC's devices.
+    machine::Pc& devices() { return *pc_; }
     TestHost& host() { return *host_; }
     void SetCommandTail(const std::string& tail);
     // Runs `body` as the program's main body: the run-time starts, and
@@ -79,7 +82,7 @@ public:
     int Run(std::function<void()> body);
 
 private:
-    std::unique_ptr<machine::Machine> machine_;
+    std::unique_ptr<machine::Pc> pc_;
     std::unique_ptr<TestHost> host_;
 };
 

@@ -162,7 +162,7 @@ TEST(Calibration, ThenTheStickSteers) {
 }
 
 // A port whose y timer ends at once: a reading of (500, 0).
-class FlatYPort : public machine::Device {
+class FlatYPort : public machine::PortDevice {
 public:
     uint8_t In(uint16_t) override { return static_cast<uint8_t>(0xF0 | (left_ > 0 ? left_--, 1 : 0)); }
     void Out(uint16_t, uint8_t) override { left_ = 500; }
@@ -175,7 +175,7 @@ private:
 // joystick stays off and the earlier calibration stands.
 TEST(Calibration, AYReadingOfZeroIsNotACalibration) {
     Rig rig("10 Space\n");
-    auto& port = rig.pc.m().Add<FlatYPort>();
+    FlatYPort port;
     rig.pc.m().Map(0x209, 0x209, &port);
     bool outcome = true;
     rig.Run([&] {

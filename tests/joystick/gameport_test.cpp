@@ -5,6 +5,7 @@
 #include "harness/harness.h"
 #include "input/joystick.h"
 #include "machine/gameport.h"
+#include "machine/pc.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ struct AxisCase {
 TEST(GamePort, AxisRunsForReadsThatGrowWithThePosition) {
     const AxisCase cases[] = {{-1000, 250}, {-333, 751}, {0, 1000}, {500, 1375}, {1000, 1750}, {3000, 1750}};
     for (auto clock : {machine::ClockMode::Virtual, machine::ClockMode::Real}) {
-        machine::Machine m(machine::MachineType::Vga, clock);
-        m.Add<machine::GamePort>(m);
+        const auto pc = machine::BuildPc({machine::MachineType::Vga, clock, {}});
+        machine::Machine& m = pc->machine();
         for (const AxisCase& c : cases) {
             m.stick = {true, c.position, -c.position, 0};
             EXPECT_EQ(ReadsWhileSet(m, 0), c.reads) << "x at " << c.position;
@@ -40,8 +41,8 @@ TEST(GamePort, AxisRunsForReadsThatGrowWithThePosition) {
 }
 
 TEST(GamePort, AxesWithNothingAttachedNeverStop) {
-    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
-    m.Add<machine::GamePort>(m);
+    const auto pc = machine::BuildPc({});
+    machine::Machine& m = pc->machine();
     m.stick = {};
     for (int bit = 0; bit < 2; ++bit) EXPECT_EQ(ReadsWhileSet(m, bit), 40000);
     m.stick = {true, 0, 0, 0};
@@ -50,8 +51,8 @@ TEST(GamePort, AxesWithNothingAttachedNeverStop) {
 }
 
 TEST(GamePort, ButtonLinesReadZeroWhilePressed) {
-    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
-    m.Add<machine::GamePort>(m);
+    const auto pc = machine::BuildPc({});
+    machine::Machine& m = pc->machine();
     m.stick = {true, 0, 0, 0b0101};
     EXPECT_EQ(m.In(machine::GamePort::kPort) & 0xF0, 0xA0);
     m.stick = {true, 0, 0, 0};

@@ -5,7 +5,7 @@
 
 #include "host/session.h"
 #include "host/sound_outputs.h"
-#include "machine/pit.h"
+#include "machine/pc.h"
 #include "platform/platform.h"
 #include "probe.h"
 
@@ -36,8 +36,8 @@ TEST(MidiFileOutput, HoldsExactlyTheDataBytes) {
         SendMidi(pc, {0x95, 0x45, 0x7F, 0xE5, 0x00, 0x40, 0xF0, 0x41, 0x10, 0x16, 0xF7, 0xB9, 0x7B, 0x00});
         pc.Out(0x331, 0xFF);
         SendMidi(pc, {0xC4, 0x50});
-        host::ShutdownSound();
-        SendMidi(pc, {0x90});  // after the shutdown nothing more is written
+        pc.pc().devices().CloseSinks();
+        SendMidi(pc, {0x90});  // after the sinks are closed nothing more is written
     }
     EXPECT_EQ(dir.Read("out.mid"), std::string("\x95\x45\x7F\xE5\x00\x40\xF0\x41\x10\x16\xF7\xB9\x7B\x00\xC4\x50", 16));
 }
@@ -62,21 +62,20 @@ TEST(MidiFileOutput, MachinesComeAndGoInAnyOrder) {
         host::Options o = Quiet();
         o.midi = host::MidiKind::File;
         o.midiTarget = dir.path() + "/" + name;
-        auto m = std::make_unique<machine::Machine>(machine::MachineType::Vga, machine::ClockMode::Virtual);
-        m->Add<machine::Pit>(*m);
-        host::InstallSound(*m, o);
-        return m;
+        auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, o.cards});
+        host::AttachSound(*pc, o);
+        return pc;
     };
     auto first = make("a.mid");
     auto second = make("b.mid");
-    first->Out(0x330, 0x90);
-    second->Out(0x330, 0x80);
-    first.reset();  // gone without a shutdown: what it took goes with it
+    first->machine().Out(0x330, 0x90);
+    second->machine().Out(0x330, 0x80);
+    first.reset();  // a PC that goes closes what it took
     EXPECT_EQ(dir.Read("a.mid"), "\x90");
-    host::ShutdownSound();
+    second->CloseSinks();
     EXPECT_EQ(dir.Read("b.mid"), "\x80");
-    second->Out(0x330, 0x81);
-    host::ShutdownSound();
+    second->machine().Out(0x330, 0x81);
+    second->CloseSinks();
     second.reset();
     EXPECT_EQ(dir.Read("b.mid"), "\x80");
 }
@@ -95,7 +94,7 @@ TEST(WavOutput, HeaderDescribesTheSamplesThatFollow) {
         pc.m().Out(0x42, 2711 >> 8);
         RunFor(pc.m(), 0.5);
         frames = machine::FrameAt(pc.m().Now());
-        host::ShutdownSound();
+        pc.devices().CloseSinks();
     }
     const std::string wav = dir.Read("out.wav");
     ASSERT_GE(wav.size(), 44u);

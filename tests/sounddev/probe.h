@@ -41,7 +41,7 @@ inline void RunFor(machine::Machine& m, double seconds) {
 class SoundPc {
 public:
     explicit SoundPc(const host::Options& o = Quiet()) : pc_(machine::MachineType::Vga, o) {
-        mixer_ = machine::FindMixer(pc_.m());
+        mixer_ = &pc_.devices().mixer();
         if (mixer_) mixer_->SetSink(&capture_);
     }
     ~SoundPc() {

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The display hardware of the virtual PC: the adapter of the machine type,
-// the NMI mask, the video BIOS with the ROM identity bytes, and the
-// renderer that the front ends and the snapshots look through.
+// Snapshots of the picture as displayed.
 #include <png.h>
 
 #include <algorithm>
@@ -10,21 +8,8 @@
 #include <vector>
 
 #include "host/session.h"
-#include "machine/adapter.h"
-#include "machine/renderer.h"
-#include "machine/video_bios.h"
 
 namespace host {
-
-void InstallVideo(machine::Machine& m, const Options&) {
-    // The machine type is the machine's own (the options chose it when the
-    // machine was made).
-    auto& adapter = m.Add<machine::Adapter>(m, m.type());
-    adapter.MapPorts();
-    m.Add<machine::NmiMask>(m, m.type()).MapPorts();
-    m.Add<machine::VideoBios>(m, adapter).Install();
-    m.display = &m.Add<machine::Renderer>(m, adapter);
-}
 
 // A picture of fewer than 300 lines (the 200-line modes) is saved with every
 // line twice, so that it keeps the shape the monitor gives it.
