@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "machine/ports.h"
 
 namespace machine {
 
@@ -26,7 +27,7 @@ constexpr int32_t AxisReads(int position) {
 
 class GamePort : public PortDevice {
 public:
-    static constexpr uint16_t kPort = 0x201;
+    static constexpr uint16_t kPort = kGamePort;
     explicit GamePort(Machine& m);
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;

@@ -1,12 +1,14 @@
 #include "machine/nmi_mask.h"
 
+#include "machine/ports.h"
+
 namespace machine {
 
 NmiMask::NmiMask(Machine& m, MachineType type) : m_(m), at_(AtClass(type)) {}
 
 void NmiMask::MapPorts() {
-    if (at_) m_.Map(0x70, 0x70, this);
-    else m_.Map(0xA0, 0xA0, this);
+    if (at_) m_.Map(kCmosIndex, kCmosIndex, this);
+    else m_.Map(kNmiMaskXt, kNmiMaskXt, this);
 }
 
 uint8_t NmiMask::In(uint16_t) {

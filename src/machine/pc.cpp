@@ -36,7 +36,7 @@ Pc::Pc(const PcConfig& config) : machine_(std::make_unique<Machine>(config.type,
     m.display = renderer_;
     // The sound: the mixer, the speaker, and the cards.
     mixer_ = &Own<Mixer>(m);
-    speaker_ = &Own<Speaker>(m, *mixer_);
+    speaker_ = &Own<Speaker>(m, *mixer_, *timer_);
     const SoundCards& cards = config.cards;
     if (cards.tandy) Own<Sn76489>(m, *mixer_);
     if (cards.cms) {

@@ -29,7 +29,6 @@ public:
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;
 
-    uint8_t Register(int r) const { return reg_[r & 0x1F]; }
     // The frequency voice c would sound, in hertz.
     double VoiceHz(int voice) const;
     bool VoiceOn(int voice) const;
