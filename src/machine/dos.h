@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
 
 namespace machine {
 
@@ -51,7 +50,7 @@ public:
 
     // ---- program segment prefix
     void SetCommandTail(std::string_view tail);  // cut to 127 characters
-    platform::Text CommandTail() const;
+    std::string CommandTail() const;
 
 private:
     // Resolves a DOS name against the current directory, matching each part

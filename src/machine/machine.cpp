@@ -104,7 +104,7 @@ void Machine::OutWord(uint16_t port, uint16_t value) {
 
 // ---- interrupts ------------------------------------------------------------------------
 
-void Machine::Interrupt(uint8_t vector, platform::Registers& regs) {
+void Machine::Interrupt(uint8_t vector, Registers& regs) {
     Sync();
     if (services_[vector]) services_[vector](regs);
 }

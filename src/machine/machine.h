@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registers.h"
+#include "machine/registers.h"
 
 namespace machine {
 
@@ -133,9 +133,9 @@ public:
     Handler Vector(uint8_t n) const { return vectors_[n]; }
     void SetVector(uint8_t n, Handler h) { vectors_[n] = h; }
     // A BIOS service reached through Interrupt(vector, regs).
-    using Service = std::function<void(platform::Registers&)>;
+    using Service = std::function<void(Registers&)>;
     void SetService(uint8_t vector, Service service) { services_[vector] = std::move(service); }
-    void Interrupt(uint8_t vector, platform::Registers& regs);
+    void Interrupt(uint8_t vector, Registers& regs);
     // The BIOS's own 1Ch handler: a plain return.
     static void BiosDummyHandler();
 

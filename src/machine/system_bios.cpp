@@ -6,7 +6,6 @@
 
 namespace machine {
 
-using platform::Registers;
 
 uint8_t MachineIdByte(MachineType type) {
     switch (type) {

@@ -10,7 +10,6 @@
 
 namespace machine {
 
-using platform::Registers;
 
 // ---- register sets of the text modes ------------------------------------------------------
 

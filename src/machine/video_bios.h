@@ -12,7 +12,7 @@
 #include "machine/adapter.h"
 #include "machine/machine.h"
 #include "machine/rom_font.h"
-#include "platform/registers.h"
+#include "machine/registers.h"
 
 namespace machine {
 
@@ -23,7 +23,7 @@ public:
     // or 7 on the MDA).
     void Install();
 
-    void Int10(platform::Registers& r);
+    void Int10(Registers& r);
 
     // Mode set as AH=00h does it: registers, fonts, data area, cleared page.
     void SetMode(uint8_t mode);
