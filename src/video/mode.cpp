@@ -21,6 +21,19 @@ uint8_t* Buffer1 = nullptr;
 uint8_t* Buffer2 = nullptr;
 platform::ExitProcedure VideoPreviousExitProc = nullptr;
 
+void ResetVideo() {
+    SafeMode = false;
+    Adapter = VideoAdapter::Cga;
+    SavedVideoMode = 0;
+    GraphicsActive = false;
+    Buffer1 = Buffer2 = nullptr;
+    VideoPreviousExitProc = nullptr;
+    Background = Scene = nullptr;
+    TileSheet = nullptr;
+    SpriteList = {};
+    RefreshList = {};
+}
+
 namespace {
 
 constexpr uint16_t kCrtcPort = 0x3D4;

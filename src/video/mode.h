@@ -33,6 +33,9 @@ extern uint8_t* Buffer1;           // the two off-screen pictures, 8000 bytes ea
 extern uint8_t* Buffer2;
 extern platform::ExitProcedure VideoPreviousExitProc;  // the exit procedure before VideoExit
 
+// Puts every global of the video unit back to its start value.
+void ResetVideo();
+
 // ---- register tables
 // (index, value) pairs for one index/data port pair.
 struct RegisterPairs {

@@ -98,16 +98,12 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
     // A safety stop: a test that waits for ever ends with Ctrl-Break.
     pc.host().BreakAt(kSafetyTicks);
     const int code = pc.Run([&] {
-        video::SpriteList = {};
-        video::RefreshList = {};
         video::Buffer1 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
         video::Buffer2 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
         video::SetNormalRoles();
         video::ClearBackground();
         video::CopyBackgroundToScene();
         std::memset(platform::TextPage(), 0, 16000);
-        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
-        video::TileSheet = nullptr;
         if (sheets) {
             support::LoadDataFile(shell::MapBlock, "MAP");
             support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
@@ -115,21 +111,13 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
             video::TileSheet = &shell::SpritesBlock;
         }
         shell::GameFont = video::LoadFont("FONTS");
-        game::GhostList = game::Ghost2 = game::Ghost3 = nullptr;
         game::CreatePlayer();
         game::CreateBonus();
-        game::Score = 0;
-        game::HighScore = 0;
+        // The first level of a game with three lives.
         game::Lives = 3;
         game::Level = game::TableLevel = 1;
         game::DotsLeft = game::EdibleCells;
-        game::ExtraLifeCount = 0;
-        game::DotIdleTimer = 0;
-        game::FrightTimer = 0;
         body();
-        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
-        video::TileSheet = nullptr;
-        shell::GameFont = nullptr;
     });
     EXPECT_EQ(code, 0) << "the program did not end in order";
 }

@@ -54,11 +54,6 @@ inline void SetUpPlay() {
     DrawMaze();
     PhaseCount = 6;
     Lives = 3;
-    Score = HighScore = 0;
-    GhostPoints = 200;
-    SoundOn = false;
-    sound::Device = sound::kNoSound;
-    sound::MidiClass = false;
 }
 
 }  // namespace play_world

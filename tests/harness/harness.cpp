@@ -13,7 +13,13 @@
 
 #include "host/session.h"
 #include "machine/dos.h"
+#include "game/gamestate.h"
+#include "input/joystick.h"
 #include "platform/runtime.h"
+#include "shell/startup.h"
+#include "sound/device.h"
+#include "support/timer.h"
+#include "video/mode.h"
 
 namespace fs = std::filesystem;
 
@@ -71,13 +77,23 @@ void TestHost::PortWrite(uint64_t tick, uint16_t port, uint16_t value, bool word
     writes.push_back({tick, port, value, word});
 }
 
+void ResetProgram() {
+    platform::ResetRuntime();
+    shell::ResetShell();
+    game::ResetGame();
+    input::ResetInput();
+    video::ResetVideo();
+    sound::ResetSound();
+    support::ResetSupport();
+}
+
 Pc::Pc(machine::MachineType type, const host::Options& options) {
     pc_ = machine::BuildPc({type, machine::ClockMode::Virtual, options.cards});
     host::AttachSound(*pc_, options);
     host_ = std::make_unique<TestHost>(m());
     m().SetHost(host_.get());
     machine::Machine::SetCurrent(&m());
-    platform::ResetRuntime();
+    ResetProgram();
 }
 
 Pc::~Pc() {

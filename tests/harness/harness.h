@@ -65,8 +65,12 @@ private:
     std::vector<uint64_t> breaks_;
 };
 
+// Puts the program back as it is when it starts: the run-time (exit chain,
+// heap) and every global of every unit.
+void ResetProgram();
+
 // A virtual PC ready for program code: the machine is current, the
-// run-time (exit chain, heap) is fresh.
+// program is as at its start (ResetProgram).
 class Pc {
 public:
     explicit Pc(machine::MachineType type = machine::MachineType::Vga,

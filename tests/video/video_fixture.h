@@ -84,9 +84,6 @@ protected:
     void SetUp() override {
         video::Buffer1 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
         video::Buffer2 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
-        video::SpriteList = {};
-        video::RefreshList = {};
-        video::TileSheet = nullptr;
         video::SetNormalRoles();
         page = platform::TextPage();
     }
