@@ -8,14 +8,14 @@
 #include "host/terminal.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
+#include "harness/screen.h"
 
 namespace {
 
 using host::term::Colours;
 using host::term::Pixels;
 
-constexpr uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+using harness::kTextRgb;
 
 // A display as the adapter offers it, with a picture set by the test.
 class FakeDisplay : public machine::DisplayView {
@@ -150,7 +150,7 @@ TEST(TerminalPicture, The256ColourFallbackMapsThePaletteToItsNearestColours) {
     // Cube entries 16 + 36 r + 6 g + b with levels 0, 95, 135, 175, 215, 255;
     // grey ramp 232 + i for 8 + 10 i.
     constexpr uint8_t kExpected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(host::term::Nearest256(kPalette[i]), kExpected[i]) << "colour " << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(host::term::Nearest256(kTextRgb[i]), kExpected[i]) << "colour " << i;
     EXPECT_EQ(host::term::Nearest256(0x808080), 244);  // a grey between the cube's levels
 
     EXPECT_EQ(host::term::ColoursFor("truecolor"), Colours::True);

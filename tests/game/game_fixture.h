@@ -15,6 +15,7 @@
 #include "game/maze.h"
 #include "game/player.h"
 #include "harness/harness.h"
+#include "harness/screen.h"
 #include "shell/startup.h"
 #include "shell/title.h"
 #include "video/font.h"
@@ -57,11 +58,7 @@ inline void Place(int16_t x, int16_t y, game::Direction heading, game::Direction
 inline int16_t PlayerX() { return game::Player.sprite->x; }
 inline int16_t PlayerY() { return game::Player.sprite->y; }
 
-// A pixel of the screen (the text page's attribute nibbles).
-inline uint8_t ScreenPixel(int x, int y) {
-    const uint8_t b = platform::TextPage()[y * 160 + (x | 1)];
-    return (x & 1) ? b >> 4 : b & 0x0F;
-}
+using harness::ScreenPixel;
 
 // Whether the screen shows exactly tile `tile` of the current sheet at
 // (x, y) on a black ground: the tile is drawn again on a black patch of a

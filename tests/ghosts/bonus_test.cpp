@@ -25,7 +25,7 @@ namespace {
 
 using namespace game;
 using play_world::LeftmostOf;
-using play_world::Pixel;
+using play_world::ScreenPixel;
 using play_world::SetUpPlay;
 
 class Play : public testing::Test {
@@ -229,7 +229,7 @@ std::vector<int> DeathPictureRuns(harness::Pc& pc, bool midi) {
         if (!dying) return;
         std::string b;
         for (int y = 68; y < 73; ++y)
-            for (int x = 40; x < 45; ++x) b += static_cast<char>(Pixel(x, y));
+            for (int x = 40; x < 45; ++x) b += static_cast<char>(ScreenPixel(x, y));
         blocks.push_back(b);
     };
     pc.Run([&] {

@@ -13,20 +13,17 @@
 #include "support/datafile.h"
 #include "support/timer.h"
 #include "video/video.h"
+#include "harness/screen.h"
 
 namespace play_world {
 
-// The colour of pixel (x, y) of the screen.
-inline uint8_t Pixel(int x, int y) {
-    const uint8_t cell = platform::TextPage()[y * 160 + (x | 1)];
-    return (x & 1) ? cell >> 4 : cell & 0x0F;
-}
+using harness::ScreenPixel;
 
 // The leftmost pixel of a colour within a box of the screen, or -1.
 inline int LeftmostOf(uint8_t colour, int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
-            if (Pixel(x, y) == colour) return x;
+            if (ScreenPixel(x, y) == colour) return x;
     return -1;
 }
 

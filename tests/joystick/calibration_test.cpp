@@ -9,6 +9,7 @@
 #include "game/gamestate.h"
 #include "game/player.h"
 #include "harness/harness.h"
+#include "harness/screen.h"
 #include "host/input.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
@@ -48,15 +49,10 @@ struct Rig {
         });
         EXPECT_EQ(code, 0) << "stopped at tick " << pc.m().Ticks();
     }
-    // The colour of pixel (x, y) on the screen.
-    uint8_t Pixel(int x, int y) {
-        const uint8_t cell = *pc.m().Memory(0xB800, static_cast<uint16_t>(y * 160 + (x | 1)));
-        return (x & 1) ? cell >> 4 : cell & 0x0F;
-    }
     int CountColour(uint8_t colour, int y1, int y2) {
         int n = 0;
         for (int y = y1; y <= y2; ++y)
-            for (int x = 0; x < 160; ++x) n += Pixel(x, y) == colour;
+            for (int x = 0; x < 160; ++x) n += harness::ScreenPixel(x, y) == colour;
         return n;
     }
 };
@@ -117,7 +113,7 @@ TEST(Calibration, ShowsTheTextsAndTheLiveCounts) {
     int left = 0, right = 0;
     for (int y = 30; y < 35; ++y)
         for (int x = 0; x < 160; ++x)
-            if (rig.Pixel(x, y) == 11) ++(x < 43 ? left : right);
+            if (harness::ScreenPixel(x, y) == 11) ++(x < 43 ? left : right);
     EXPECT_GT(left, 0);
     EXPECT_GT(right, 0);
     EXPECT_GT(rig.CountColour(1, 30, 34), 0);

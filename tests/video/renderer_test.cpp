@@ -5,15 +5,14 @@
 #include <chrono>
 
 #include "video_fixture.h"
+#include "harness/screen.h"
 
 namespace {
 
 using machine::MachineType;
 using platform::Registers;
 
-// The colour text palette as the monitor shows it.
-constexpr uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+using harness::kTextRgb;
 
 constexpr MachineType kColourMachines[] = {MachineType::Cga,     MachineType::Pcjr, MachineType::Tandy1000,
                                            MachineType::TandyTl, MachineType::Ega,  MachineType::Vga,
@@ -67,7 +66,7 @@ TEST(Renderer, ShowsThePictureOnEveryColourAdapter) {
                 for (int y = 0; y < 100; ++y)
                     for (int x = 0; x < 160; ++x) {
                         const PixelBlock b = MonitorPixel(picture, g, x, y);
-                        if (!b.uniform || b.colour != kRgb[PatternColour(x, y)]) ++wrong;
+                        if (!b.uniform || b.colour != kTextRgb[PatternColour(x, y)]) ++wrong;
                     }
                 EXPECT_EQ(wrong, 0) << static_cast<int>(type) << " " << tail;
                 // The EGA's /safe picture leaves black rows below it.
@@ -116,19 +115,19 @@ TEST(Renderer, BlinksWithoutTheIntensitySwitch) {
             for (bool phase : {true, false}) {
                 WaitForBlinkPhase(renderer, phase);
                 renderer.Render(picture);
-                EXPECT_EQ(MonitorPixel(picture, g, 10, 10).colour, kRgb[12]) << static_cast<int>(type);
-                EXPECT_EQ(MonitorPixel(picture, g, 11, 10).colour, kRgb[9]) << static_cast<int>(type);
+                EXPECT_EQ(MonitorPixel(picture, g, 10, 10).colour, kTextRgb[12]) << static_cast<int>(type);
+                EXPECT_EQ(MonitorPixel(picture, g, 11, 10).colour, kTextRgb[9]) << static_cast<int>(type);
             }
             BlinkAgain(type);
             WaitForBlinkPhase(renderer, true);
             renderer.Render(picture);
-            EXPECT_EQ(MonitorPixel(picture, g, 10, 10).colour, kRgb[12]) << static_cast<int>(type);
-            EXPECT_EQ(MonitorPixel(picture, g, 11, 10).colour, kRgb[1]) << static_cast<int>(type);
+            EXPECT_EQ(MonitorPixel(picture, g, 10, 10).colour, kTextRgb[12]) << static_cast<int>(type);
+            EXPECT_EQ(MonitorPixel(picture, g, 11, 10).colour, kTextRgb[1]) << static_cast<int>(type);
             WaitForBlinkPhase(renderer, false);
             EXPECT_TRUE(renderer.Changed());
             renderer.Render(picture);
-            EXPECT_EQ(MonitorPixel(picture, g, 10, 10).colour, kRgb[1]) << static_cast<int>(type);
-            EXPECT_EQ(MonitorPixel(picture, g, 11, 10).colour, kRgb[1]) << static_cast<int>(type);
+            EXPECT_EQ(MonitorPixel(picture, g, 10, 10).colour, kTextRgb[1]) << static_cast<int>(type);
+            EXPECT_EQ(MonitorPixel(picture, g, 11, 10).colour, kTextRgb[1]) << static_cast<int>(type);
         });
     }
 }
@@ -147,8 +146,8 @@ TEST(Renderer, AWrongCharacterHeightShowsTheWrongPicture) {
         EXPECT_EQ(renderer.Geometry().rows, 50);
         // Row 25 now stands at lines 200 to 207, and only the half-block's
         // glyph shows there; the rows from 50 on are not shown at all.
-        EXPECT_EQ(picture.pixels[static_cast<size_t>(200) * picture.width], kRgb[14]);
-        EXPECT_EQ(picture.pixels[static_cast<size_t>(100) * picture.width], kRgb[0]);
+        EXPECT_EQ(picture.pixels[static_cast<size_t>(200) * picture.width], kTextRgb[14]);
+        EXPECT_EQ(picture.pixels[static_cast<size_t>(100) * picture.width], kTextRgb[0]);
     });
 }
 
@@ -166,7 +165,7 @@ TEST(Renderer, TextModeShowsTheRomCharacters) {
     for (int r = 0; r < 16; ++r)
         for (int d = 0; d < 9; ++d) {
             const bool set = d < 8 && (machine::RomGlyphRow(16, 'A', r) & (0x80 >> d));
-            EXPECT_EQ(picture.pixels[static_cast<size_t>(r) * 720 + 9 + d], set ? kRgb[14] : kRgb[1]) << r << "," << d;
+            EXPECT_EQ(picture.pixels[static_cast<size_t>(r) * 720 + 9 + d], set ? kTextRgb[14] : kTextRgb[1]) << r << "," << d;
         }
 }
 
