@@ -10,7 +10,7 @@
 #include "game/gamestate.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
-#include "ghosts/play_world.h"
+#include "game/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
 #include "shell/scores.h"

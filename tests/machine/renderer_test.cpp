@@ -4,7 +4,7 @@
 // character height, text mode, change detection and the cost of a frame.
 #include <chrono>
 
-#include "video_fixture.h"
+#include "video/video_fixture.h"
 #include "harness/screen.h"
 
 namespace {

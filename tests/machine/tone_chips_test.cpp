@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Tandy sound chip (SN76489 at 0xC0) and the C/MS card (two SAA1099).
-#include "probe.h"
+#include "harness/sound_probe.h"
 
-namespace sounddev {
+namespace soundprobe {
 namespace {
 
 // ---- SN76489 --------------------------------------------------------------------
@@ -177,4 +177,4 @@ TEST(CmsChips, CardAnswersOnlyAtItsPort) {
 }
 
 }  // namespace
-}  // namespace sounddev
+}  // namespace soundprobe

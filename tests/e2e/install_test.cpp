@@ -9,7 +9,7 @@
 #include <string>
 
 #include "harness/harness.h"
-#include "hardening/hardening.h"
+#include "e2e/hardening.h"
 #include "host/gamedir.h"
 
 namespace {

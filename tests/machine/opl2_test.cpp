@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The AdLib card: the OPL2's status port and timers, and its sound.
-#include "probe.h"
+#include "harness/sound_probe.h"
 
-namespace sounddev {
+namespace soundprobe {
 namespace {
 
 constexpr uint16_t kIndex = 0x388, kData = 0x389;
@@ -151,4 +151,4 @@ TEST(AdlibCard, WaveformsNeedTheirEnableBit) {
 }
 
 }  // namespace
-}  // namespace sounddev
+}  // namespace soundprobe

@@ -13,7 +13,7 @@
 #include "host/options.h"
 #include "machine/mixer.h"
 
-namespace sounddev {
+namespace soundprobe {
 
 // Keeps every frame the mixer renders.
 struct Capture : machine::AudioSink {
@@ -98,4 +98,4 @@ inline double Rms(const Capture& c, int side = 0) {
     return c.Frames() ? std::sqrt(sum / static_cast<double>(c.Frames())) : 0.0;
 }
 
-}  // namespace sounddev
+}  // namespace soundprobe

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "harness/harness.h"
-#include "hardening/hardening.h"
+#include "e2e/hardening.h"
 
 namespace {
 

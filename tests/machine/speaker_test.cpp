@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The PC speaker: port 0x61 with timer channel 2.
-#include "probe.h"
+#include "harness/sound_probe.h"
 
-namespace sounddev {
+namespace soundprobe {
 namespace {
 
 // What the program does to sound a divisor: both bits of port 0x61 on, then
@@ -77,4 +77,4 @@ TEST(SpeakerPort, TimerReadsStayWithTheTimer) {
 }
 
 }  // namespace
-}  // namespace sounddev
+}  // namespace soundprobe

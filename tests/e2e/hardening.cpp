@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hardening/hardening.h"
+#include "e2e/hardening.h"
 
 #include <fcntl.h>
 #include <poll.h>

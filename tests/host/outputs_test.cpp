@@ -7,9 +7,9 @@
 #include "host/sound_outputs.h"
 #include "machine/pc.h"
 #include "platform/platform.h"
-#include "probe.h"
+#include "harness/sound_probe.h"
 
-namespace sounddev {
+namespace soundprobe {
 namespace {
 
 uint32_t Le(const std::string& s, size_t at, int bytes) {
@@ -193,4 +193,4 @@ TEST(TimeService, ReadsAndSetsTheBiosCount) {
 }
 
 }  // namespace
-}  // namespace sounddev
+}  // namespace soundprobe

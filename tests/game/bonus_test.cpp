@@ -11,7 +11,7 @@
 #include "game/levels.h"
 #include "game/maze.h"
 #include "game/player.h"
-#include "ghosts/play_world.h"
+#include "game/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
 #include "shell/startup.h"

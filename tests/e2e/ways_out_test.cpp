@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "hardening/hardening.h"
+#include "e2e/hardening.h"
 
 #ifdef ZUBI_TEST_X11
 #include <X11/Xlib.h>

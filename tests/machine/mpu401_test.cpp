@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The MPU-401: acknowledging its commands when it is there.
-#include "probe.h"
+#include "harness/sound_probe.h"
 
-namespace sounddev {
+namespace soundprobe {
 namespace {
 
 // Waits at most 255 status reads for bit 6 to clear, then sends the command.
@@ -64,4 +64,4 @@ TEST(Mpu401Card, StatusBitsFollowTheAcknowledge) {
 }
 
 }  // namespace
-}  // namespace sounddev
+}  // namespace soundprobe
