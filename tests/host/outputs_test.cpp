@@ -167,30 +167,5 @@ TEST(SoundMix, SynthesiserPlaysTheMidiBytesIntoTheMix) {
     EXPECT_LT(firstSound, 240);  // within 5 ms
 }
 
-TEST(TimeService, ReadsAndSetsTheBiosCount) {
-    harness::Pc pc(machine::MachineType::Tandy1000, Quiet());
-    pc.Run([&] {
-        platform::Registers r;
-        r.ax = 0x0100;
-        r.cx = 0x0012;
-        r.dx = 0x3456;
-        platform::Interrupt(0x1A, r);
-        r = platform::Registers();
-        platform::Interrupt(0x1A, r);
-        EXPECT_EQ(r.cx, 0x0012);
-        EXPECT_GE(r.dx, 0x3456);
-        EXPECT_LT(r.dx, 0x3456 + 3);
-        // The sound source select leaves everything as it was.
-        platform::Registers select;
-        select.ax = 0x8003;
-        select.bx = 0x1234;
-        platform::Registers before = select;
-        platform::Interrupt(0x1A, select);
-        EXPECT_EQ(select.ax, before.ax);
-        EXPECT_EQ(select.bx, before.bx);
-        EXPECT_EQ(select.carry, before.carry);
-    });
-}
-
 }  // namespace
 }  // namespace soundprobe

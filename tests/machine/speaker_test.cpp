@@ -34,6 +34,22 @@ INSTANTIATE_TEST_SUITE_P(Divisors, SpeakerTone,
                          ::testing::Values(ToneCase{2711, 440}, ToneCase{3977, 300}, ToneCase{1193, 1000},
                                            ToneCase{136, 8773}, ToneCase{65535, 18}));
 
+// The count as the timer takes it in its other access modes: one byte,
+// low or high, is the whole count.
+TEST(SpeakerCount, FollowsTheCountInEveryAccessMode) {
+    struct Case {
+        uint8_t control, byte;
+        int hertz;
+    } cases[] = {{0x96, 0xC3, 6119}, {0xA6, 0x0B, 424}};
+    for (const Case& c : cases) {
+        SoundPc pc;
+        pc.Out(0x61, pc.In(0x61) | 3);
+        pc.Out(0x43, c.control);
+        pc.Out(0x42, c.byte);
+        EXPECT_NEAR(RisingCrossings(pc.Record(1.0)), c.hertz, 1) << std::hex << int(c.control);
+    }
+}
+
 TEST(SpeakerPort, SilentUnlessGateAndDataAreBothOn) {
     for (uint8_t bits : {0, 1, 2}) {
         SoundPc pc;
