@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,6 +37,20 @@ std::optional<std::string> Violation(const std::string& folder, const std::strin
     return std::nullopt;
 }
 
+// The target of an #include line and whether it is in angle brackets.
+std::optional<std::pair<std::string, bool>> IncludeOf(const std::string& line) {
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string::npos || line[p] != '#') return std::nullopt;
+    p = line.find_first_not_of(" \t", p + 1);
+    if (p == std::string::npos || line.compare(p, 7, "include") != 0) return std::nullopt;
+    p = line.find_first_not_of(" \t", p + 7);
+    if (p == std::string::npos || (line[p] != '<' && line[p] != '"')) return std::nullopt;
+    const bool angled = line[p] == '<';
+    const size_t end = line.find(angled ? '>' : '"', p + 1);
+    if (end == std::string::npos) return std::nullopt;
+    return std::make_pair(line.substr(p + 1, end - p - 1), angled);
+}
+
 struct RuleCase {
     const char* folder;
     const char* target;
@@ -60,7 +74,6 @@ TEST(Includes, TheRulesOfTheLayers) {
 
 TEST(Includes, EveryFileOfTheSourceTreeKeepsToItsLayer) {
     const fs::path src = fs::path(ZUBI_SOURCE_DIR) / "src";
-    const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     int files = 0;
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         if (!e.is_regular_file()) continue;
@@ -73,9 +86,9 @@ TEST(Includes, EveryFileOfTheSourceTreeKeepsToItsLayer) {
         std::ifstream in(e.path());
         std::string line;
         for (int n = 1; std::getline(in, line); ++n) {
-            std::smatch m;
-            if (!std::regex_search(line, m, include)) continue;
-            if (auto why = Violation(folder, m[2].str(), m[1].str() == "<"))
+            const auto include = IncludeOf(line);
+            if (!include) continue;
+            if (auto why = Violation(folder, include->first, include->second))
                 ADD_FAILURE() << rel.string() << ":" << n << ": " << line << ": " << *why;
         }
     }
