@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS data area (segment 0x40) as linear addresses, and the places of
 // the ROM that the program reads.
 #pragma once

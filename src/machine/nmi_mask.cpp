@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/nmi_mask.h"
 
 #include "machine/ports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The NMI mask.  On PC/XT-class machines a write to 0xA0 with bit 7 set
 // lets the NMI through; on AT-class machines bit 7 of port 0x70 set masks
 // it (the other bits select a CMOS register and read back as written).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place that builds the virtual PC: a machine of the chosen type and
 // clock with every device it carries, the timer, the display adapter with
 // its BIOS and renderer, the speaker and the sound cards asked for, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O ports of the virtual PC's devices, by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registers of the machine's processor as an interrupt service takes
 // and gives them.
 #pragma once

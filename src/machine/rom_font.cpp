@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/rom_font.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ROM character sets of the virtual PC's video BIOS.
 #pragma once
 

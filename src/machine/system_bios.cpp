@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/system_bios.h"
 
 #include <cstring>

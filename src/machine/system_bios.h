@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system BIOS of the virtual PC: the ROM identity bytes of the machine
 // type, the configuration call (interrupt 15h, function C0h) and the time
 // service (interrupt 1Ah).  The timer interrupt's own work (the time-of-day

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layers of src/ as its #include lines show them: a program unit reaches
 // nothing past platform/, nothing outside host/ sees SDL or a host header,
 // the machine sees neither the host nor the platform layer, and the platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture as tests read it: pixels of the text page and of the picture
 // buffers, and the colours of the standard text palette.
 #pragma once

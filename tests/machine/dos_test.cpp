@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS file layer on its own: how names are found in the current
 // directory, how handles are handed out and taken back, and the error code
 // of every way a call can fail.

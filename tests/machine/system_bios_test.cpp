@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system BIOS: the ROM identity bytes, the configuration call
 // (interrupt 15h, function C0h) and the time service (interrupt 1Ah).
 #include <gtest/gtest.h>

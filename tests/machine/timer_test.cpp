@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8253 interval timer on its own: how the counts of channels 0 and 2 are
 // written and read back, when channel 0's new period begins, and what
 // channel 2 tells the speaker.

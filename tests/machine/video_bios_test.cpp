@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video BIOS on its own: the power-on mode of each adapter, the mode set
 // with its data area, the cursor, and the calls that tell one adapter from
 // another.
