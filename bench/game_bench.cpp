@@ -15,7 +15,7 @@
 #include "host/session.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
-#include "machine/pit.h"
+#include "machine/pc.h"
 #include "platform/runtime.h"
 #include "shell/scores.h"
 #include "shell/startup.h"
@@ -88,10 +88,9 @@ void PlayScript(benchmark::State& state, bool initials) {
                 std::fclose(f);
             }
         }
-        machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
-        m.Add<machine::Pit>(m);
-        host::Options options;
-        host::InstallVideo(m, options);
+        // No sound card: the speaker, whose sound goes nowhere.
+        const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, {false, false, {}, {}}});
+        machine::Machine& m = pc->machine();
         ScriptHost host(m);
         m.SetHost(&host);
         machine::Machine::SetCurrent(&m);

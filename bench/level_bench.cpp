@@ -227,10 +227,10 @@ void BM_Tone(benchmark::State& state, Chip chip) {
     o.midi = host::MidiKind::None;
     double worst = 0, dc = 0, hz = 0, where = 0;
     for (auto _ : state) {
-        machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
-        m.Add<machine::Pit>(m);
-        host::InstallSound(m, o);
-        machine::Mixer& mixer = *machine::FindMixer(m);
+        auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, o.cards});
+        host::AttachSound(*pc, o);
+        machine::Machine& m = pc->machine();
+        machine::Mixer& mixer = pc->mixer();
         Capture capture;
         mixer.SetSink(&capture);
         hz = StartTone(m, chip);
@@ -273,7 +273,6 @@ void BM_Tone(benchmark::State& state, Chip chip) {
         }
         worst = 10 * std::log10(other / fundamental);
         mixer.SetSink(nullptr);
-        host::ShutdownSound();
     }
     state.counters["tone_Hz"] = hz;
     state.counters["worst_other_line_dB"] = worst;

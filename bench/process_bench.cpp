@@ -273,17 +273,15 @@ void BM_StartToTitle(benchmark::State& state) {
     o.display = host::DisplayKind::None;
     for (auto _ : state) {
         const auto start = Clock::now();
-        machine::Machine m(o.machine, machine::ClockMode::Real);
-        m.Add<machine::Pit>(m);
+        const auto pc = machine::BuildPc({o.machine, machine::ClockMode::Real, o.cards});
+        machine::Machine& m = pc->machine();
         TitleWatch watch(m);
         m.SetHost(&watch);
         m.dos().SetCommandTail(o.commandTail);
-        host::InstallVideo(m, o);
-        host::InstallSound(m, o);
-        host::InstallGamePort(m, o);
+        host::AttachSound(*pc, o);
         platform::ResetRuntime();
         machine::RunProgram(m, [] { platform::Run(&shell::Main); });
-        host::ShutdownSound();
+        pc->CloseSinks();
         m.SetHost(nullptr);
         if (!watch.seen) {
             state.SkipWithError("the title screen never came");

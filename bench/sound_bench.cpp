@@ -9,7 +9,7 @@
 #include "host/session.h"
 #include "host/sound_outputs.h"
 #include "machine/mixer.h"
-#include "machine/pit.h"
+#include "machine/pc.h"
 
 namespace {
 
@@ -80,10 +80,10 @@ void BM_SoundSecond(benchmark::State& state, Card card) {
     o.cards = CardsFor(card);
     o.audio = host::AudioKind::None;
     o.midi = host::MidiKind::Synth;
-    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
-    m.Add<machine::Pit>(m);
-    host::InstallSound(m, o);
-    machine::Mixer& mixer = *machine::FindMixer(m);
+    const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, o.cards});
+    machine::Machine& m = pc->machine();
+    host::AttachSound(*pc, o);
+    machine::Mixer& mixer = pc->mixer();
     NullSink sink;
     mixer.SetSink(&sink);
     PlayThreeVoices(m, card);
@@ -98,7 +98,6 @@ void BM_SoundSecond(benchmark::State& state, Card card) {
     }
     benchmark::DoNotOptimize(sink.sum);
     mixer.SetSink(nullptr);
-    host::ShutdownSound();
 }
 
 BENCHMARK_CAPTURE(BM_SoundSecond, speaker, kSpeaker)->Unit(benchmark::kMillisecond);

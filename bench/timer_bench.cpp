@@ -7,15 +7,15 @@
 #include <cmath>
 
 #include "machine/machine.h"
-#include "machine/pit.h"
+#include "machine/pc.h"
 #include "platform/runtime.h"
 #include "support/timer.h"
 
 namespace {
 
 void BM_WaitStepsRealClock(benchmark::State& state) {
-    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Real);
-    m.Add<machine::Pit>(m);
+    const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
+    machine::Machine& m = pc->machine();
     double worst = 0;
     for (auto _ : state) {
         static double seconds;

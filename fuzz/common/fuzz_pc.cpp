@@ -15,7 +15,6 @@
 #include "host/options.h"
 #include "host/session.h"
 #include "machine/dos.h"
-#include "machine/pit.h"
 #include "platform/runtime.h"
 
 namespace fs = std::filesystem;
@@ -96,23 +95,20 @@ int RunProgram(const RunSetup& setup, const std::function<void()>& body) {
     if (!setup.cms) options.cards.cms.reset();
     if (!setup.mpu401) options.cards.mpu401.reset();
 
-    auto m = std::make_unique<machine::Machine>(setup.type, machine::ClockMode::Virtual);
-    m->Add<machine::Pit>(*m);
-    host::InstallVideo(*m, options);
-    host::InstallSound(*m, options);
-    host::InstallGamePort(*m, options);
-    FuzzHost fuzzHost(*m, setup.keys);
-    m->SetHost(&fuzzHost);
-    m->dos().SetCommandTail(setup.commandTail);
-    machine::Machine::SetCurrent(m.get());
+    const auto pc = machine::BuildPc(host::PcConfigOf(options));
+    machine::Machine& m = pc->machine();
+    host::AttachSound(*pc, options);
+    FuzzHost fuzzHost(m, setup.keys);
+    m.SetHost(&fuzzHost);
+    m.dos().SetCommandTail(setup.commandTail);
+    machine::Machine::SetCurrent(&m);
     platform::ResetRuntime();
 
     g_body = &body;
-    const int code = machine::RunProgram(*m, &Trampoline);
+    const int code = machine::RunProgram(m, &Trampoline);
     g_body = nullptr;
     UnpoisonHeap();
-    host::ShutdownSound();
-    m->SetHost(nullptr);
+    m.SetHost(nullptr);
     machine::Machine::SetCurrent(nullptr);
     return code;
 }

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "game/gamestate.h"
 
+#include "game/bonus.h"
+#include "game/ghosts.h"
+#include "game/maze.h"
+#include "game/player.h"
+
 namespace game {
 
 int32_t Score = 0;
@@ -29,5 +34,35 @@ uint16_t SirenPhase = 0;
 uint16_t HeldNote = 0;
 uint16_t EatSoundCount = 0;
 uint16_t ExtraLifeCount = 0;
+
+void ResetGame() {
+    Score = 0;
+    HighScore = 0;
+    Lives = 0;
+    Level = 0;
+    TableLevel = 0;
+    DotsLeft = 0;
+    PhaseCount = 0;
+    ScheduleIndex = 0;
+    ScheduleTimer = 0;
+    ScheduledMode = Scatter;
+    FrightTimer = 0;
+    GhostPoints = 200;
+    DotIdleTimer = 0;
+    BlinkCounter = 0;
+    FrightenedCount = 0;
+    SoundOn = false;
+    JoystickOn = false;
+    DiagonalDirection = NoDirection;
+    SirenPhase = 0;
+    HeldNote = 0;
+    EatSoundCount = 0;
+    ExtraLifeCount = 0;
+    GhostList = Ghost2 = Ghost3 = nullptr;
+    RandSeed = 0;
+    for (CellCode& c : MazeGrid) c = {};
+    Player = {};
+    Bonus = {};
+}
 
 }  // namespace game

@@ -54,4 +54,8 @@ extern uint16_t HeldNote;        // the note the siren holds on MIDI channel 5, 
 extern uint16_t EatSoundCount;   // steps left of the eating sound
 extern uint16_t ExtraLifeCount;  // steps left of the extra-life sound
 
+// Puts every global of the game unit back to its start value, as at the
+// start of the program (the figures' records included).
+void ResetGame();
+
 }  // namespace game

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace host {
 
@@ -17,12 +18,7 @@ enum class DisplayKind { Auto, Window, Terminal, None };
 enum class AudioKind { Auto, Sdl, Wav, None };
 enum class MidiKind { Synth, Alsa, File, None };
 
-struct SoundCards {
-    bool adlib = true;
-    bool tandy = true;
-    std::optional<uint16_t> cms = 0x220;     // base port, or none
-    std::optional<uint16_t> mpu401 = 0x330;  // base port, or none
-};
+using machine::SoundCards;
 
 struct Snap {
     uint64_t tick;

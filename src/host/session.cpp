@@ -12,7 +12,6 @@
 #include "host/input.h"
 #include "host/output_file.h"
 #include "machine/dos.h"
-#include "machine/pit.h"
 #include "platform/runtime.h"
 
 namespace host {
@@ -171,18 +170,16 @@ int RunSession(const Options& o, void (*entry)()) {
     }
     if (!o.recordScript.empty()) StartRecording(o.recordScript);
 
-    machine::Machine m(o.machine, o.clock);
-    m.Add<machine::Pit>(m);
+    const auto pc = machine::BuildPc(PcConfigOf(o));
+    machine::Machine& m = pc->machine();
     SessionHost host(o, m);
     m.SetHost(&host);
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
-    InstallVideo(m, o);
-    InstallSound(m, o);
-    InstallGamePort(m, o);
+    const bool live = AttachSound(*pc, o);
     host.OpenTrace();
     host.Start(std::move(script), ChooseFrontEnd(o, m));
-    if (!host.HasFrontEnd() && !SoundPlaysLive()) m.PaceInSlots(kPaceSlotNs);
+    if (!host.HasFrontEnd() && !live) m.PaceInSlots(kPaceSlotNs);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
@@ -193,7 +190,9 @@ int RunSession(const Options& o, void (*entry)()) {
     const int code = machine::RunProgram(m, &StartProgram);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     host.Finish();
-    ShutdownSound();
+    // The WAV and MIDI files are complete (or their failure known) before
+    // the reports and the exit code.
+    pc->CloseSinks();
     StopRecording();
     HoldOutputReports(false);
     m.SetHost(nullptr);

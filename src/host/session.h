@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/options.h"
+#include "machine/pc.h"
 
 namespace host {
 
@@ -13,22 +14,18 @@ namespace host {
 // main body.
 int RunSession(const Options& options, void (*entry)());
 
-// Installs the devices of the machine that the options ask for.  Each
-// family of devices has its own installer beside its device models.
-void InstallVideo(machine::Machine& m, const Options& options);
-void InstallSound(machine::Machine& m, const Options& options);
-void InstallGamePort(machine::Machine& m, const Options& options);
-// Whether the sound installed plays as it happens (an audio device or a
-// MIDI port), so that emulated time must follow the host's closely.
-bool SoundPlaysLive();
-// The host's volume of the sound, 0 to 100 (InstallSound starts it at the
+// The PC the options describe: machine type, clock and sound cards.
+machine::PcConfig PcConfigOf(const Options& options);
+// Attaches the sound outputs the options ask for to the PC (the audio
+// output of the mixer, the MIDI interface's output); the PC closes them
+// when it goes.  Answers whether they play as it happens (an audio device
+// or a MIDI port), so that emulated time must follow the host's closely.
+bool AttachSound(machine::Pc& pc, const Options& options);
+// The host's volume of the sound, 0 to 100 (AttachSound starts it at the
 // options' --volume).  ChangeVolume moves it by `steps` tenths, within 0 to
-// 100, for every machine, and answers the new volume.
-int SoundVolume();
-int ChangeVolume(int steps);
-// Gives back what the sound installation took (audio device, synthesiser,
-// MIDI port); flushes WAV and MIDI files.  Safe to call more than once.
-void ShutdownSound();
+// 100, and answers the new volume.
+int SoundVolume(const machine::Machine& m);
+int ChangeVolume(machine::Machine& m, int steps);
 
 // The picture as displayed, as the bytes of a PNG file (empty when there
 // is no picture).

@@ -423,7 +423,7 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
     }
     auto add = [&](const TermKeyKey& key) {
         if (const int step = VolumeStep(key)) {
-            ChangeVolume(step);
+            volumeSteps_ += step;
             return;
         }
         const std::string name = KeyName(key);
@@ -545,6 +545,7 @@ public:
     void Poll() override {
         if (!io_.keys) return;
         io_.keys->Take(events_);
+        if (const int steps = io_.keys->TakeVolumeSteps()) ChangeVolume(m_, steps);
         for (const InputEvent& e : events_) Deliver(m_, e);
         events_.clear();
     }

@@ -109,6 +109,9 @@ public:
     // complete key.  A lone ESC is complete once the terminal's wait for the
     // rest of a sequence has passed, or at once with `force`.
     void Take(std::vector<InputEvent>& out, bool force = false);
+    // The volume keys pressed since the last call: steps up, less steps down.
+    // They are the host's and never reach the program.
+    int TakeVolumeSteps() { return std::exchange(volumeSteps_, 0); }
     // Waits until the terminal has input or the monotonic clock reads
     // `deadlineNs`, whichever is first.
     void Wait(uint64_t deadlineNs);
@@ -140,6 +143,7 @@ private:
     // once after a wait that saw some: a wait watches it in between.
     uint64_t lastRead_ = 0;
     bool inputWaiting_ = true;
+    int volumeSteps_ = 0;
 };
 
 // The script name of a decoded key, empty for keys the PC would not see.

@@ -12,19 +12,7 @@
 #include "machine/midi.h"
 #include "machine/mixer.h"
 
-namespace machine {
-class Mpu401;
-}
-
 namespace host::web {
-
-// The parts of the PC that the page attaches its sinks to.
-struct PcParts {
-    machine::Mixer* mixer = nullptr;
-    machine::Mpu401* mpu = nullptr;  // when the options install one
-};
-// Installs every device of the PC that the options describe.
-PcParts BuildPc(machine::Machine& m, const Options& o);
 
 // The mixed sound of the chips, to the page's AudioWorklet; nullptr when
 // the page has no audio (no start gesture, or the browser refused it).

@@ -17,6 +17,7 @@
 
 #include "host/input.h"
 #include "host/web.h"
+#include "machine/pc.h"
 #include "machine/dos.h"
 #include "machine/mpu401.h"
 #include "platform/runtime.h"
@@ -240,18 +241,14 @@ int Run(const Options& o, void (*entry)()) {
             return kBadOption;
         }
 
-    machine::Machine m(o.machine, o.clock);
-    const PcParts parts = BuildPc(m, o);
+    const auto pc = machine::BuildPc({o.machine, o.clock, o.cards});
+    machine::Machine& m = pc->machine();
     m.dos().SetCommandTail(o.commandTail);
 
     // The sound: the chips through the worklet while someone listens (the
     // virtual clock runs faster than sound plays), MIDI to the page.
-    std::unique_ptr<machine::AudioSink> audio;
-    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) audio = OpenPageAudio();
-    parts.mixer->SetSink(audio.get());
-    std::unique_ptr<machine::MidiSink> midi;
-    if (parts.mpu && o.midi != MidiKind::None) midi = OpenPageMidi();
-    if (parts.mpu) parts.mpu->SetSink(midi.get());
+    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) pc->AttachAudio(OpenPageAudio());
+    if (pc->mpu401() && o.midi != MidiKind::None) pc->AttachMidi(OpenPageMidi());
 
     PageHost host(o, m, std::move(script));
     m.SetHost(&host);
@@ -260,11 +257,7 @@ int Run(const Options& o, void (*entry)()) {
     g_entry = entry;
     const int code = machine::RunProgram(m, &StartProgram);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
-    parts.mixer->Flush();
-    parts.mixer->SetSink(nullptr);
-    if (parts.mpu) parts.mpu->SetSink(nullptr);
-    if (midi) midi->Close();
-    if (audio) audio->Close();
+    pc->CloseSinks();
     host.Finish();
     m.SetHost(nullptr);
     return code;

@@ -41,112 +41,109 @@ void DestroyWindow(SDL_Window* window);
 
 namespace {
 
-// A key's place on the PC keyboard: its scan code and the keys it gives
-// without and with Shift (for the keypad: without and with Num Lock).
-struct KeyPlace {
+// Where each key of the host's keyboard sits on the PC keyboard; what the
+// PC key gives is the machine's (machine/keyboard.h).
+struct HostKey {
     SDL_Scancode scancode;
     uint8_t scan;
-    const char* plain;
-    const char* shifted;
-    bool keypad = false;
+    machine::KeyBlock block;
 };
 
-constexpr KeyPlace kPlaces[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, "Esc", "Esc"},
-    {SDL_SCANCODE_1, 0x02, "1", "!"},
-    {SDL_SCANCODE_2, 0x03, "2", "@"},
-    {SDL_SCANCODE_3, 0x04, "3", "#"},
-    {SDL_SCANCODE_4, 0x05, "4", "$"},
-    {SDL_SCANCODE_5, 0x06, "5", "%"},
-    {SDL_SCANCODE_6, 0x07, "6", "^"},
-    {SDL_SCANCODE_7, 0x08, "7", "&"},
-    {SDL_SCANCODE_8, 0x09, "8", "*"},
-    {SDL_SCANCODE_9, 0x0A, "9", "("},
-    {SDL_SCANCODE_0, 0x0B, "0", ")"},
-    {SDL_SCANCODE_MINUS, 0x0C, "-", "_"},
-    {SDL_SCANCODE_EQUALS, 0x0D, "=", "+"},
-    {SDL_SCANCODE_BACKSPACE, 0x0E, "Backspace", "Backspace"},
-    {SDL_SCANCODE_TAB, 0x0F, "Tab", nullptr},  // Shift-Tab has no character
-    {SDL_SCANCODE_Q, 0x10, "q", "Q"},
-    {SDL_SCANCODE_W, 0x11, "w", "W"},
-    {SDL_SCANCODE_E, 0x12, "e", "E"},
-    {SDL_SCANCODE_R, 0x13, "r", "R"},
-    {SDL_SCANCODE_T, 0x14, "t", "T"},
-    {SDL_SCANCODE_Y, 0x15, "y", "Y"},
-    {SDL_SCANCODE_U, 0x16, "u", "U"},
-    {SDL_SCANCODE_I, 0x17, "i", "I"},
-    {SDL_SCANCODE_O, 0x18, "o", "O"},
-    {SDL_SCANCODE_P, 0x19, "p", "P"},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A, "[", "{"},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, "]", "}"},
-    {SDL_SCANCODE_RETURN, 0x1C, "Enter", "Enter"},
-    {SDL_SCANCODE_A, 0x1E, "a", "A"},
-    {SDL_SCANCODE_S, 0x1F, "s", "S"},
-    {SDL_SCANCODE_D, 0x20, "d", "D"},
-    {SDL_SCANCODE_F, 0x21, "f", "F"},
-    {SDL_SCANCODE_G, 0x22, "g", "G"},
-    {SDL_SCANCODE_H, 0x23, "h", "H"},
-    {SDL_SCANCODE_J, 0x24, "j", "J"},
-    {SDL_SCANCODE_K, 0x25, "k", "K"},
-    {SDL_SCANCODE_L, 0x26, "l", "L"},
-    {SDL_SCANCODE_SEMICOLON, 0x27, ";", ":"},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, "'", "\""},
-    {SDL_SCANCODE_GRAVE, 0x29, "`", "~"},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, "\\", "|"},
-    {SDL_SCANCODE_Z, 0x2C, "z", "Z"},
-    {SDL_SCANCODE_X, 0x2D, "x", "X"},
-    {SDL_SCANCODE_C, 0x2E, "c", "C"},
-    {SDL_SCANCODE_V, 0x2F, "v", "V"},
-    {SDL_SCANCODE_B, 0x30, "b", "B"},
-    {SDL_SCANCODE_N, 0x31, "n", "N"},
-    {SDL_SCANCODE_M, 0x32, "m", "M"},
-    {SDL_SCANCODE_COMMA, 0x33, ",", "<"},
-    {SDL_SCANCODE_PERIOD, 0x34, ".", ">"},
-    {SDL_SCANCODE_SLASH, 0x35, "/", "?"},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, "*", "*"},
-    {SDL_SCANCODE_SPACE, 0x39, "Space", "Space"},
-    {SDL_SCANCODE_F1, 0x3B, "F1", nullptr},  // Shift-F1 ... are keys of their own
-    {SDL_SCANCODE_F2, 0x3C, "F2", nullptr},
-    {SDL_SCANCODE_F3, 0x3D, "F3", nullptr},
-    {SDL_SCANCODE_F4, 0x3E, "F4", nullptr},
-    {SDL_SCANCODE_F5, 0x3F, "F5", nullptr},
-    {SDL_SCANCODE_F6, 0x40, "F6", nullptr},
-    {SDL_SCANCODE_F7, 0x41, "F7", nullptr},
-    {SDL_SCANCODE_F8, 0x42, "F8", nullptr},
-    {SDL_SCANCODE_F9, 0x43, "F9", nullptr},
-    {SDL_SCANCODE_F10, 0x44, "F10", nullptr},
-    {SDL_SCANCODE_KP_7, 0x47, "Home", "7", true},
-    {SDL_SCANCODE_KP_8, 0x48, "Up", "8", true},
-    {SDL_SCANCODE_KP_9, 0x49, "PgUp", "9", true},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, "-", "-"},
-    {SDL_SCANCODE_KP_4, 0x4B, "Left", "4", true},
-    {SDL_SCANCODE_KP_5, 0x4C, nullptr, "5", true},
-    {SDL_SCANCODE_KP_6, 0x4D, "Right", "6", true},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, "+", "+"},
-    {SDL_SCANCODE_KP_1, 0x4F, "End", "1", true},
-    {SDL_SCANCODE_KP_2, 0x50, "Down", "2", true},
-    {SDL_SCANCODE_KP_3, 0x51, "PgDn", "3", true},
-    {SDL_SCANCODE_KP_0, 0x52, "Ins", "0", true},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, "Del", ".", true},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, "\\", "|"},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, "Enter", "Enter"},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, "/", "/"},
-    // The grey keys give what the keypad gives without Num Lock.
-    {SDL_SCANCODE_HOME, 0x47, "Home", "Home"},
-    {SDL_SCANCODE_UP, 0x48, "Up", "Up"},
-    {SDL_SCANCODE_PAGEUP, 0x49, "PgUp", "PgUp"},
-    {SDL_SCANCODE_LEFT, 0x4B, "Left", "Left"},
-    {SDL_SCANCODE_RIGHT, 0x4D, "Right", "Right"},
-    {SDL_SCANCODE_END, 0x4F, "End", "End"},
-    {SDL_SCANCODE_DOWN, 0x50, "Down", "Down"},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, "PgDn", "PgDn"},
-    {SDL_SCANCODE_INSERT, 0x52, "Ins", "Ins"},
-    {SDL_SCANCODE_DELETE, 0x53, "Del", "Del"},
+constexpr HostKey kHostKeys[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, machine::KeyBlock::Main},
+    {SDL_SCANCODE_1, 0x02, machine::KeyBlock::Main},
+    {SDL_SCANCODE_2, 0x03, machine::KeyBlock::Main},
+    {SDL_SCANCODE_3, 0x04, machine::KeyBlock::Main},
+    {SDL_SCANCODE_4, 0x05, machine::KeyBlock::Main},
+    {SDL_SCANCODE_5, 0x06, machine::KeyBlock::Main},
+    {SDL_SCANCODE_6, 0x07, machine::KeyBlock::Main},
+    {SDL_SCANCODE_7, 0x08, machine::KeyBlock::Main},
+    {SDL_SCANCODE_8, 0x09, machine::KeyBlock::Main},
+    {SDL_SCANCODE_9, 0x0A, machine::KeyBlock::Main},
+    {SDL_SCANCODE_0, 0x0B, machine::KeyBlock::Main},
+    {SDL_SCANCODE_MINUS, 0x0C, machine::KeyBlock::Main},
+    {SDL_SCANCODE_EQUALS, 0x0D, machine::KeyBlock::Main},
+    {SDL_SCANCODE_BACKSPACE, 0x0E, machine::KeyBlock::Main},
+    {SDL_SCANCODE_TAB, 0x0F, machine::KeyBlock::Main},
+    {SDL_SCANCODE_Q, 0x10, machine::KeyBlock::Main},
+    {SDL_SCANCODE_W, 0x11, machine::KeyBlock::Main},
+    {SDL_SCANCODE_E, 0x12, machine::KeyBlock::Main},
+    {SDL_SCANCODE_R, 0x13, machine::KeyBlock::Main},
+    {SDL_SCANCODE_T, 0x14, machine::KeyBlock::Main},
+    {SDL_SCANCODE_Y, 0x15, machine::KeyBlock::Main},
+    {SDL_SCANCODE_U, 0x16, machine::KeyBlock::Main},
+    {SDL_SCANCODE_I, 0x17, machine::KeyBlock::Main},
+    {SDL_SCANCODE_O, 0x18, machine::KeyBlock::Main},
+    {SDL_SCANCODE_P, 0x19, machine::KeyBlock::Main},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A, machine::KeyBlock::Main},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, machine::KeyBlock::Main},
+    {SDL_SCANCODE_RETURN, 0x1C, machine::KeyBlock::Main},
+    {SDL_SCANCODE_A, 0x1E, machine::KeyBlock::Main},
+    {SDL_SCANCODE_S, 0x1F, machine::KeyBlock::Main},
+    {SDL_SCANCODE_D, 0x20, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F, 0x21, machine::KeyBlock::Main},
+    {SDL_SCANCODE_G, 0x22, machine::KeyBlock::Main},
+    {SDL_SCANCODE_H, 0x23, machine::KeyBlock::Main},
+    {SDL_SCANCODE_J, 0x24, machine::KeyBlock::Main},
+    {SDL_SCANCODE_K, 0x25, machine::KeyBlock::Main},
+    {SDL_SCANCODE_L, 0x26, machine::KeyBlock::Main},
+    {SDL_SCANCODE_SEMICOLON, 0x27, machine::KeyBlock::Main},
+    {SDL_SCANCODE_APOSTROPHE, 0x28, machine::KeyBlock::Main},
+    {SDL_SCANCODE_GRAVE, 0x29, machine::KeyBlock::Main},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, machine::KeyBlock::Main},
+    {SDL_SCANCODE_Z, 0x2C, machine::KeyBlock::Main},
+    {SDL_SCANCODE_X, 0x2D, machine::KeyBlock::Main},
+    {SDL_SCANCODE_C, 0x2E, machine::KeyBlock::Main},
+    {SDL_SCANCODE_V, 0x2F, machine::KeyBlock::Main},
+    {SDL_SCANCODE_B, 0x30, machine::KeyBlock::Main},
+    {SDL_SCANCODE_N, 0x31, machine::KeyBlock::Main},
+    {SDL_SCANCODE_M, 0x32, machine::KeyBlock::Main},
+    {SDL_SCANCODE_COMMA, 0x33, machine::KeyBlock::Main},
+    {SDL_SCANCODE_PERIOD, 0x34, machine::KeyBlock::Main},
+    {SDL_SCANCODE_SLASH, 0x35, machine::KeyBlock::Main},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_SPACE, 0x39, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F1, 0x3B, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F2, 0x3C, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F3, 0x3D, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F4, 0x3E, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F5, 0x3F, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F6, 0x40, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F7, 0x41, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F8, 0x42, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F9, 0x43, machine::KeyBlock::Main},
+    {SDL_SCANCODE_F10, 0x44, machine::KeyBlock::Main},
+    {SDL_SCANCODE_KP_7, 0x47, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_8, 0x48, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_9, 0x49, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_MINUS, 0x4A, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_4, 0x4B, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_5, 0x4C, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_6, 0x4D, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_PLUS, 0x4E, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_1, 0x4F, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_2, 0x50, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_3, 0x51, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_0, 0x52, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_KP_PERIOD, 0x53, machine::KeyBlock::Keypad},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, machine::KeyBlock::Main},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_HOME, 0x47, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_UP, 0x48, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_PAGEUP, 0x49, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_LEFT, 0x4B, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_RIGHT, 0x4D, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_END, 0x4F, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_DOWN, 0x50, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_INSERT, 0x52, machine::KeyBlock::Extended},
+    {SDL_SCANCODE_DELETE, 0x53, machine::KeyBlock::Extended},
 };
 
-const KeyPlace* PlaceOf(SDL_Scancode scancode) {
-    for (const KeyPlace& p : kPlaces)
-        if (p.scancode == scancode) return &p;
+const machine::KeyPlace* PlaceOf(SDL_Scancode scancode) {
+    for (const HostKey& k : kHostKeys)
+        if (k.scancode == scancode) return machine::PlaceOf(k.scan, k.block);
     return nullptr;
 }
 
@@ -176,7 +173,7 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
         if (sym == SDLK_c || (!letter && scancode == SDL_SCANCODE_C)) return Key("Ctrl-C", 0x2E);
         return {};
     }
-    const KeyPlace* place = PlaceOf(scancode);
+    const machine::KeyPlace* place = PlaceOf(scancode);
     if (letter || (place && place->plain && place->plain[0] >= 'a' && place->plain[0] <= 'z' && !place->plain[1])) {
         // A letter: the layout's, or the US keyboard's at this place when the
         // layout puts something else there.
@@ -187,7 +184,7 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
         return Key(std::string(1, c), scan);
     }
     if (!place) return {};
-    const bool second = place->keypad ? shift != ((mod & KMOD_NUM) != 0) : shift;
+    const bool second = place->block == machine::KeyBlock::Keypad ? shift != ((mod & KMOD_NUM) != 0) : shift;
     const char* name = second ? place->shifted : place->plain;
     if (!name) return {};
     return Key(name, place->scan);
@@ -263,6 +260,7 @@ public:
         if (mustPump_ || now - lastPump_ >= kPumpNs) Pump(now);
         if (keys_) {
             keys_->Take(events_);
+            if (const int steps = keys_->TakeVolumeSteps()) ShowVolume(ChangeVolume(m_, steps));
             for (const InputEvent& ev : events_) Deliver(m_, ev);
             events_.clear();
         }
@@ -399,7 +397,7 @@ private:
                 break;
             case KeyAction::VolumeDown:
             case KeyAction::VolumeUp:
-                ShowVolume(ChangeVolume(key.action == KeyAction::VolumeUp ? 1 : -1));
+                ShowVolume(ChangeVolume(m_, key.action == KeyAction::VolumeUp ? 1 : -1));
                 break;
         }
     }

@@ -17,6 +17,14 @@ int16_t CentreX = 0, CentreY = 0;
 double CentreRatio = 0.0;
 int16_t DeadZoneX = 0, DeadZoneY = 0;
 
+void ResetInput() {
+    JoystickPort = 0x201;
+    StickX = StickY = 0;
+    CentreX = CentreY = 0;
+    CentreRatio = 0.0;
+    DeadZoneX = DeadZoneY = 0;
+}
+
 namespace {
 
 constexpr uint16_t kMaxReads = 32767;

@@ -18,6 +18,9 @@ extern double CentreRatio;
 // A deviation must exceed these to count.
 extern int16_t DeadZoneX, DeadZoneY;
 
+// Puts every global of the input unit back to its start value.
+void ResetInput();
+
 // One text of the calibration screen: x offset from the screen's centre, y,
 // whether it is centred on that x, and the text with its colour escapes.
 struct CalibrationText {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "machine/adapter.h"
 
+#include "machine/ports.h"
+
 namespace machine {
 
 AdapterKind AdapterKindOf(MachineType type) {
@@ -17,15 +19,11 @@ AdapterKind AdapterKindOf(MachineType type) {
     return AdapterKind::Cga;
 }
 
-bool AtClass(MachineType type) {
-    return type == MachineType::Ega || type == MachineType::Vga || type == MachineType::Mcga;
-}
-
 Adapter::Adapter(Machine& m, MachineType t) : type(t), kind(AdapterKindOf(t)), m_(m) {}
 
 void Adapter::MapPorts() {
-    if (kind == AdapterKind::Mda) m_.Map(0x3B0, 0x3BF, this);
-    else m_.Map(0x3C0, 0x3DF, this);
+    if (kind == AdapterKind::Mda) m_.Map(kMonoFirst, kMonoLast, this);
+    else m_.Map(kColourFirst, kColourLast, this);
 }
 
 bool Adapter::BlinkEnabled() const {
@@ -72,17 +70,17 @@ void Adapter::WriteCrtc(uint8_t value) {
 uint8_t Adapter::In(uint16_t port) {
     const bool ega = kind == AdapterKind::Ega || kind == AdapterKind::Vga;
     switch (port) {
-        case 0x3B5:
-        case 0x3D5: return crtc[crtcIndex & 0x1F];
-        case 0x3BA:
-        case 0x3DA:
+        case kMonoCrtcData:
+        case kCrtcData: return crtc[crtcIndex & 0x1F];
+        case kMonoStatus:
+        case kStatus:
             if (kind == AdapterKind::Pcjr) gateExpectsIndex = true;
             if (ega) attrExpectsIndex = true;
             return Status();
-        case 0x3C1: return kind == AdapterKind::Vga ? attr[attrIndex & 0x1F] : 0xFF;
-        case 0x3C5: return ega ? seq[seqIndex & 7] : 0xFF;
-        case 0x3CC: return kind == AdapterKind::Vga ? misc : 0xFF;
-        case 0x3CF: return ega ? graphics[graphicsIndex & 15] : 0xFF;
+        case kAttrRead: return kind == AdapterKind::Vga ? attr[attrIndex & 0x1F] : 0xFF;
+        case kSeqData: return ega ? seq[seqIndex & 7] : 0xFF;
+        case kMiscRead: return kind == AdapterKind::Vga ? misc : 0xFF;
+        case kGraphicsData: return ega ? graphics[graphicsIndex & 15] : 0xFF;
         default: return 0xFF;
     }
 }
@@ -91,25 +89,25 @@ void Adapter::Out(uint16_t port, uint8_t value) {
     const bool ega = kind == AdapterKind::Ega || kind == AdapterKind::Vga;
     const bool cgaRegisters = kind == AdapterKind::Cga || kind == AdapterKind::Tandy || kind == AdapterKind::Mcga;
     switch (port) {
-        case 0x3B4:
-        case 0x3D4: crtcIndex = value; return;
-        case 0x3B5:
-        case 0x3D5: WriteCrtc(value); return;
-        case 0x3B8:
-        case 0x3D8:
+        case kMonoCrtcIndex:
+        case kCrtcIndex: crtcIndex = value; return;
+        case kMonoCrtcData:
+        case kCrtcData: WriteCrtc(value); return;
+        case kMonoModeControl:
+        case kModeControl:
             // The PCjr, EGA and VGA have no CGA mode register.
             if (cgaRegisters || kind == AdapterKind::Mda) {
                 modeControl = value;
                 Touch();
             }
             return;
-        case 0x3D9:
+        case kColourSelect:
             if (cgaRegisters) {
                 colourSelect = value;
                 Touch();
             }
             return;
-        case 0x3DA:
+        case kStatus:
             if (kind == AdapterKind::Pcjr) {
                 if (gateExpectsIndex) {
                     gateIndex = value & 0x1F;
@@ -122,64 +120,41 @@ void Adapter::Out(uint16_t port, uint8_t value) {
                 gateIndex = value & 0x1F;
             }
             return;
-        case 0x3DE:
+        case kTandyArrayData:
             if (kind == AdapterKind::Tandy) {
                 gate[gateIndex] = value;
                 Touch();
             }
             return;
-        case 0x3C0:
+        case kAttrIndexData:
             if (!ega) return;
             if (attrExpectsIndex) attrIndex = value & 0x3F;
             else attr[attrIndex & 0x1F] = value;
             attrExpectsIndex = !attrExpectsIndex;
             Touch();
             return;
-        case 0x3C2:
+        case kMiscWrite:
             if (ega) {
                 misc = value;
                 Touch();
             }
             return;
-        case 0x3C4:
+        case kSeqIndex:
             if (ega) seqIndex = value;
             return;
-        case 0x3C5:
+        case kSeqData:
             if (ega) {
                 seq[seqIndex & 7] = value;
                 Touch();
             }
             return;
-        case 0x3CE:
+        case kGraphicsIndex:
             if (ega) graphicsIndex = value;
             return;
-        case 0x3CF:
+        case kGraphicsData:
             if (ega) graphics[graphicsIndex & 15] = value;
             return;
         default: return;
-    }
-}
-
-// ---- NMI mask -------------------------------------------------------------------------
-
-NmiMask::NmiMask(Machine& m, MachineType type) : m_(m), at_(AtClass(type)) {}
-
-void NmiMask::MapPorts() {
-    if (at_) m_.Map(0x70, 0x70, this);
-    else m_.Map(0xA0, 0xA0, this);
-}
-
-uint8_t NmiMask::In(uint16_t) {
-    if (at_) return static_cast<uint8_t>((masked_ ? 0x80 : 0x00) | cmosIndex_);
-    return 0xFF;
-}
-
-void NmiMask::Out(uint16_t, uint8_t value) {
-    if (at_) {
-        masked_ = value & 0x80;
-        cmosIndex_ = value & 0x7F;
-    } else {
-        masked_ = !(value & 0x80);
     }
 }
 

@@ -5,9 +5,6 @@
 // miscellaneous output, the status register with its retrace timing, and
 // the character generator.  One model serves every machine type; the
 // machine type decides which ports answer and which register governs what.
-//
-// The non-maskable-interrupt mask (port 0xA0 on PC/XT-class machines, bit 7
-// of port 0x70 on AT-class ones) lives here too.
 #pragma once
 
 #include <array>
@@ -22,14 +19,12 @@ class VideoBios;
 // The families of adapters the machine types carry.
 enum class AdapterKind : uint8_t { Mda, Cga, Pcjr, Tandy, Ega, Vga, Mcga };
 AdapterKind AdapterKindOf(MachineType type);
-// AT-class machines (EGA, VGA, MCGA) have the mask in port 0x70.
-bool AtClass(MachineType type);
 
 // The vertical retrace lasts this long at the end of every display frame.
 constexpr uint64_t kRetraceClocks = kFrameClocks / 13;   // about 1.1 ms
 constexpr uint64_t kLineClocks = kFrameClocks / 262;     // one scan line of a 262-line frame
 
-class Adapter : public Device {
+class Adapter : public PortDevice {
 public:
     Adapter(Machine& m, MachineType type);
     // Maps the ports of this machine type's adapter.
@@ -83,24 +78,6 @@ public:
 private:
     void WriteCrtc(uint8_t value);
     Machine& m_;
-};
-
-// The NMI mask.  On PC/XT-class machines a write to 0xA0 with bit 7 set
-// lets the NMI through; on AT-class machines bit 7 of port 0x70 set masks
-// it (the other bits select a CMOS register and read back as written).
-class NmiMask : public Device {
-public:
-    NmiMask(Machine& m, MachineType type);
-    void MapPorts();
-    uint8_t In(uint16_t port) override;
-    void Out(uint16_t port, uint8_t value) override;
-    bool masked() const { return masked_; }
-
-private:
-    Machine& m_;
-    bool at_;
-    bool masked_ = false;
-    uint8_t cmosIndex_ = 0;
 };
 
 }  // namespace machine

@@ -403,10 +403,10 @@ void Dos::SetCommandTail(std::string_view tail) {
     psp[0x81 + tail.size()] = 0x0D;
 }
 
-platform::Text Dos::CommandTail() const {
+std::string Dos::CommandTail() const {
     const uint8_t* psp = m_.Memory(kPspSegment, 0);
     const uint8_t n = std::min<uint8_t>(psp[0x80], 127);
-    return platform::Text(std::string_view(reinterpret_cast<const char*>(psp + 0x81), n));
+    return std::string(reinterpret_cast<const char*>(psp + 0x81), n);
 }
 
 }  // namespace machine

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
 
 namespace machine {
 
@@ -60,7 +59,7 @@ public:
 
     // ---- program segment prefix
     void SetCommandTail(std::string_view tail);  // cut to 127 characters
-    platform::Text CommandTail() const;
+    std::string CommandTail() const;
 
 private:
     // Resolves a DOS name against the directory `root`, matching each part

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "machine/ports.h"
 
 namespace machine {
 
@@ -24,9 +25,9 @@ constexpr int32_t AxisReads(int position) {
     return kAxisCentreReads + p * kAxisSwingReads / 1000;
 }
 
-class GamePort : public Device {
+class GamePort : public PortDevice {
 public:
-    static constexpr uint16_t kPort = 0x201;
+    static constexpr uint16_t kPort = kGamePort;
     explicit GamePort(Machine& m);
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;

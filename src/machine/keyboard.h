@@ -14,6 +14,23 @@ struct KeyCode {
     uint8_t ch;  // 0 for an extended key
 };
 
+// Where a key sits on the PC keyboard: the main block, the numeric keypad,
+// or the extended keys of the enhanced keyboard (the grey cursor block,
+// keypad Enter and keypad /).
+enum class KeyBlock : uint8_t { Main, Keypad, Extended };
+
+// A key of the PC keyboard: its scan code and the key names it gives without
+// and with Shift (on the keypad: without and with Num Lock); nullptr where
+// it gives nothing.
+struct KeyPlace {
+    uint8_t scan;
+    KeyBlock block;
+    const char* plain;
+    const char* shifted;
+};
+// The key at scan code `scan` of `block`, or nullptr.
+const KeyPlace* PlaceOf(uint8_t scan, KeyBlock block);
+
 // The key a script or a front end names: "Up", "Enter", "F1", "Ctrl-C", a
 // single printable character ...  "Ctrl-Break" is not a buffer key; see
 // Keyboard::Break.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/bios_data.h"
 #include "machine/dos.h"
 #include "machine/keyboard.h"
 
@@ -19,9 +20,6 @@ uint64_t MonotonicNs() {
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
-
-// BIOS data area: the time-of-day count at 0040:006C.
-constexpr uint32_t kBiosTickCount = 0x46C;
 
 }  // namespace
 
@@ -57,12 +55,12 @@ void Machine::SetHost(Host* host) { host_ = host ? host : &defaultHost_; }
 
 // ---- port bus ------------------------------------------------------------------------
 
-void Machine::Map(uint16_t first, uint16_t last, Device* device) {
+void Machine::Map(uint16_t first, uint16_t last, PortDevice* device) {
     mappings_.push_back({first, last, device});
     IndexPorts();
 }
 
-void Machine::Unmap(Device* device) {
+void Machine::Unmap(PortDevice* device) {
     std::erase_if(mappings_, [&](const Mapping& m) { return m.device == device; });
     IndexPorts();
 }
@@ -106,7 +104,7 @@ void Machine::OutWord(uint16_t port, uint16_t value) {
 
 // ---- interrupts ------------------------------------------------------------------------
 
-void Machine::Interrupt(uint8_t vector, platform::Registers& regs) {
+void Machine::Interrupt(uint8_t vector, Registers& regs) {
     Sync();
     if (services_[vector]) services_[vector](regs);
 }
@@ -130,7 +128,7 @@ void Machine::DeliverTick() {
     inInterrupt_ = true;
     vectors_[0x1C]();
     inInterrupt_ = false;
-    for (auto& d : devices_) d->Advance(now_);
+    for (Clocked* c : clocked_) c->Advance(now_);
     host_->Tick(ticks_);
 }
 

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/registers.h"
+#include "machine/registers.h"
 
 namespace machine {
+
+class Mixer;
 
 constexpr uint64_t kPitHz = 1193182;
 // Emulated time that one port access takes (about one ISA bus cycle, 0.84 us).
@@ -24,16 +26,26 @@ constexpr uint64_t kIoCost = 1;
 
 enum class MachineType { Vga, Ega, Mcga, Cga, Pcjr, Tandy1000, TandyTl, Mda };
 enum class ClockMode { Real, Virtual };
+// AT-class machines (EGA, VGA, MCGA): the NMI mask in port 0x70, the BIOS
+// configuration table.
+constexpr bool AtClass(MachineType type) {
+    return type == MachineType::Ega || type == MachineType::Vga || type == MachineType::Mcga;
+}
 
-// One device on the port bus.  Each answers only the ports it is mapped to.
-class Device {
+// A device on the port bus.  Each answers only the ports it is mapped to.
+class PortDevice {
 public:
-    virtual ~Device() = default;
+    virtual ~PortDevice() = default;
     virtual uint8_t In(uint16_t /*port*/) { return 0xFF; }
     virtual void Out(uint16_t port, uint8_t value) = 0;
-    // Called after every delivered timer period and before the machine stops,
-    // with the current time; sound devices render up to it here.
-    virtual void Advance(uint64_t /*now*/) {}
+};
+
+// A part of the machine that follows emulated time: called after every
+// delivered timer period with the current time (the mixer renders up to it).
+class Clocked {
+public:
+    virtual ~Clocked() = default;
+    virtual void Advance(uint64_t now) = 0;
 };
 
 // A picture as the display shows it: 0xRRGGBB pixels, row by row.
@@ -110,28 +122,22 @@ public:
     static constexpr uint32_t kMemoryBytes = 0x100000 + 0x10000;  // 1 MiB and the wrap area
 
     // ---- port bus
-    void Map(uint16_t first, uint16_t last, Device* device);
-    void Unmap(Device* device);
+    void Map(uint16_t first, uint16_t last, PortDevice* device);
+    void Unmap(PortDevice* device);
     uint8_t In(uint16_t port);
     void Out(uint16_t port, uint8_t value);
     void OutWord(uint16_t port, uint16_t value);
-    // Devices owned by the machine (destroyed with it).
-    template <typename T, typename... Args>
-    T& Add(Args&&... args) {
-        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
-        T& ref = *owned;
-        devices_.push_back(std::move(owned));
-        return ref;
-    }
+    // Parts advanced after every timer period, in the order they came.
+    void AddClocked(Clocked* part) { clocked_.push_back(part); }
 
     // ---- interrupts
     using Handler = void (*)();
     Handler Vector(uint8_t n) const { return vectors_[n]; }
     void SetVector(uint8_t n, Handler h) { vectors_[n] = h; }
     // A BIOS service reached through Interrupt(vector, regs).
-    using Service = std::function<void(platform::Registers&)>;
+    using Service = std::function<void(Registers&)>;
     void SetService(uint8_t vector, Service service) { services_[vector] = std::move(service); }
-    void Interrupt(uint8_t vector, platform::Registers& regs);
+    void Interrupt(uint8_t vector, Registers& regs);
     // The BIOS's own 1Ch handler: a plain return.
     static void BiosDummyHandler();
 
@@ -179,6 +185,7 @@ public:
     Dos& dos() { return *dos_; }
     StickState stick;
     DisplayView* display = nullptr;  // set by the adapter, if one is installed
+    Mixer* mixer = nullptr;          // set by the builder: where the host turns the volume
     // Asks the program to stop as Ctrl-Break does; if it has not ended a
     // second of emulated time later, Idle ends it (see QuitForced).
     void RequestQuit();
@@ -202,7 +209,7 @@ private:
     std::unique_ptr<uint8_t[]> memory_;
     struct Mapping {
         uint16_t first, last;
-        Device* device;
+        PortDevice* device;
     };
     std::vector<Mapping> mappings_;
     // For every port, 1 + the index of the first mapping that answers it
@@ -210,7 +217,7 @@ private:
     std::unique_ptr<uint8_t[]> portIndex_;
     void IndexPorts();
     void WriteDevices(uint16_t port, uint8_t value);
-    std::vector<std::unique_ptr<Device>> devices_;
+    std::vector<Clocked*> clocked_;
     std::array<Handler, 256> vectors_{};
     std::array<Service, 256> services_{};
     std::unique_ptr<Keyboard> keyboard_;

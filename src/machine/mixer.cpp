@@ -12,11 +12,6 @@ namespace {
 constexpr size_t kChunkFrames = 512;   // rendered at once
 constexpr size_t kHoldFrames = 1024;   // handed on at once between timer periods
 
-std::vector<Mixer*>& Mixers() {
-    static std::vector<Mixer*> mixers;
-    return mixers;
-}
-
 // The band-limiting kernel: the impulse whose running sum is the step, a
 // Kaiser-windowed sinc cut off at 20 kHz made minimum-phase (so a step
 // begins at its own time, with no ringing before it), kTaps frames long.
@@ -155,18 +150,7 @@ void StepWave::Render(int32_t* mix, size_t count, double left, double right) {
 
 Mixer::Mixer(Machine& m) : m_(m), mix_(kChunkFrames * 2) {
     rendered_ = FrameAt(m.Now());
-    Mixers().push_back(this);
-}
-
-Mixer::~Mixer() {
-    if (onDestroy) onDestroy();
-    std::erase(Mixers(), this);
-}
-
-Mixer* FindMixer(const Machine& m) {
-    for (Mixer* x : Mixers())
-        if (&x->machine() == &m) return x;
-    return nullptr;
+    m.AddClocked(this);
 }
 
 void Mixer::AddSource(SoundSource* s) { sources_.push_back(s); }

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "machine/machine.h"
@@ -79,11 +78,9 @@ public:
     virtual void Render(int32_t* mix, size_t count, uint64_t first) = 0;
 };
 
-class Mixer : public Device {
+class Mixer : public Clocked {
 public:
     explicit Mixer(Machine& m);
-    ~Mixer() override;
-    void Out(uint16_t, uint8_t) override {}
     void Advance(uint64_t now) override;
 
     void AddSource(SoundSource* s);
@@ -95,15 +92,11 @@ public:
     void Update(uint64_t now);
     // Renders up to the machine's present and hands every frame to the sink.
     void Flush();
-    uint64_t FramesRendered() const { return rendered_; }
     // The host's volume, 0 (silent) to 100 (the full level); frames from
     // the present on have it.
     void SetVolume(int percent);
     int Volume() const { return volume_; }
     Machine& machine() { return m_; }
-
-    // Called first thing when the mixer (and with it the machine) goes away.
-    std::function<void()> onDestroy;
 
 private:
     void Emit();
@@ -120,8 +113,5 @@ private:
     int volume_ = 100;
     double gain_ = 1;
 };
-
-// The mixer installed on a machine, or nullptr.
-Mixer* FindMixer(const Machine& m);
 
 }  // namespace machine

@@ -18,7 +18,7 @@
 
 namespace machine {
 
-class Mpu401 : public Device {
+class Mpu401 : public PortDevice {
 public:
     Mpu401(Machine& m, Mixer& mixer, uint16_t port);
     uint8_t In(uint16_t port) override;

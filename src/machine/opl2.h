@@ -18,22 +18,22 @@
 #include <memory>
 
 #include "machine/machine.h"
+#include "machine/ports.h"
 #include "machine/mixer.h"
 
 class CNemuopl;
 
 namespace machine {
 
-class Opl2 : public Device, public SoundSource {
+class Opl2 : public PortDevice, public SoundSource {
 public:
-    static constexpr uint16_t kPort = 0x388;
+    static constexpr uint16_t kPort = kAdlibBase;
     Opl2(Machine& m, Mixer& mixer);
     ~Opl2() override;
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;
 
-    uint8_t Register(int r) const { return reg_[r & 0xFF]; }
     uint8_t Status();
 
 private:

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "machine/pit.h"
 
+#include "machine/ports.h"
+
 namespace machine {
 
 Pit::Pit(Machine& m) : m_(m) {
-    m.Map(0x40, 0x43, this);
+    m.Map(kPitChannel0, kPitControl, this);
     ch_[0].mode = 2;
 }
 
@@ -15,7 +17,7 @@ uint16_t Pit::Count(int n) const {
 }
 
 uint8_t Pit::In(uint16_t port) {
-    const int n = port - 0x40;
+    const int n = port - kPitChannel0;
     if (n > 2) return 0xFF;
     Channel& c = ch_[n];
     const uint16_t value = c.latched ? c.latch : Count(n);
@@ -35,7 +37,7 @@ uint8_t Pit::In(uint16_t port) {
 }
 
 void Pit::Out(uint16_t port, uint8_t value) {
-    if (port == 0x43) {
+    if (port == kPitControl) {
         const int n = value >> 6;
         if (n == 3) return;  // read-back is an 8254 command; not used here
         Channel& c = ch_[n];
@@ -51,9 +53,10 @@ void Pit::Out(uint16_t port, uint8_t value) {
         c.highNext = false;
         c.latchHighNext = false;
         c.fresh = true;
+        if (n == 2) TellChannel2();
         return;
     }
-    const int n = port - 0x40;
+    const int n = port - kPitChannel0;
     Channel& c = ch_[n];
     uint32_t reload;
     if (c.access == 1) {
@@ -74,6 +77,18 @@ void Pit::Out(uint16_t port, uint8_t value) {
     // otherwise at the end of the period under way.
     if (n == 0) m_.SetTimerDivisor(c.reload, c.fresh);
     c.fresh = false;
+    if (n == 2) TellChannel2();
+}
+
+void Pit::SetGate2(bool high) {
+    if (high == gate2_) return;
+    gate2_ = high;
+    if (high) ch_[2].loadedAt = m_.Now();
+    TellChannel2();
+}
+
+void Pit::TellChannel2() {
+    if (watcher_) watcher_->Channel2Changed({ch_[2].reload, ch_[2].mode, gate2_, ch_[2].loadedAt});
 }
 
 }  // namespace machine

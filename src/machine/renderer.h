@@ -34,10 +34,9 @@ struct ScanGeometry {
     uint32_t pageMask = 0x3FFF;  // the adapter's memory wraps here
 };
 
-class Renderer : public Device, public DisplayView {
+class Renderer : public DisplayView {
 public:
     Renderer(Machine& m, Adapter& adapter);
-    void Out(uint16_t, uint8_t) override {}
 
     void Render(Picture& out) override;
     bool Changed() override;

@@ -22,14 +22,13 @@
 
 namespace machine {
 
-class Saa1099 : public Device, public SoundSource {
+class Saa1099 : public PortDevice, public SoundSource {
 public:
     Saa1099(Machine& m, Mixer& mixer, uint16_t port);
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;
 
-    uint8_t Register(int r) const { return reg_[r & 0x1F]; }
     // The frequency voice c would sound, in hertz.
     double VoiceHz(int voice) const;
     bool VoiceOn(int voice) const;

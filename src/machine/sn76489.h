@@ -13,15 +13,16 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "machine/ports.h"
 #include "machine/mixer.h"
 
 namespace machine {
 
 constexpr double kSn76489ToneHz = 3579545.0 / 32;  // over the divider
 
-class Sn76489 : public Device, public SoundSource {
+class Sn76489 : public PortDevice, public SoundSource {
 public:
-    static constexpr uint16_t kPort = 0xC0;
+    static constexpr uint16_t kPort = kTandySound;
     Sn76489(Machine& m, Mixer& mixer);
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;

@@ -13,43 +13,23 @@ constexpr double kLevel = 2050;
 constexpr uint32_t kLowestAudibleCount = 60;
 }
 
-Speaker::Speaker(Machine& m, Mixer& mixer) : m_(m), mixer_(mixer) {
-    m.Map(0x42, 0x43, this);
+Speaker::Speaker(Machine& m, Mixer& mixer, Pit& timer) : m_(m), mixer_(mixer), timer_(timer) {
     m.Map(kPort, kPort, this);
     mixer.AddSource(this);
+    timer.WatchChannel2(this);
 }
 
 uint8_t Speaker::In(uint16_t port) { return port == kPort ? port61_ : 0xFF; }
 
-void Speaker::Out(uint16_t port, uint8_t value) {
+void Speaker::Out(uint16_t, uint8_t value) {
     mixer_.Update(m_.Now());
-    if (port == kPort) {
-        // The gate's rising edge starts the count again with the high half.
-        if ((value & 1) && !(port61_ & 1)) phaseStart_ = m_.Now();
-        port61_ = value;
-    } else if (port == 0x43) {
-        if ((value >> 6) != 2) return;
-        const uint8_t access = (value >> 4) & 3;
-        if (access == 0) return;  // a latch command changes nothing
-        access_ = access;
-        highNext_ = false;
-    } else {
-        uint32_t reload;
-        if (access_ == 1) {
-            reload = value;
-        } else if (access_ == 2) {
-            reload = static_cast<uint32_t>(value) << 8;
-        } else if (!highNext_) {
-            lowByte_ = value;
-            highNext_ = true;
-            return;
-        } else {
-            highNext_ = false;
-            reload = lowByte_ | (static_cast<uint32_t>(value) << 8);
-        }
-        reload_ = reload == 0 ? 65536 : reload;
-        phaseStart_ = m_.Now();
-    }
+    port61_ = value;
+    timer_.SetGate2(value & 1);
+}
+
+void Speaker::Channel2Changed(const Channel2State& state) {
+    mixer_.Update(m_.Now());
+    channel2_ = state;
 }
 
 void Speaker::Render(int32_t* mix, size_t count, uint64_t first) {
@@ -60,11 +40,11 @@ void Speaker::Render(int32_t* mix, size_t count, uint64_t first) {
     // as its average, which is nothing.
     wave_.Begin(first);
     const double from = FrameTime(first), to = FrameTime(first + count);
-    if (!Sounding() || reload_ < kLowestAudibleCount) {
+    if (!Sounding() || channel2_.count < kLowestAudibleCount) {
         wave_.Set(static_cast<double>(first), 0);
     } else {
-        const double half = reload_ / 2.0;
-        const double start = static_cast<double>(phaseStart_);
+        const double half = channel2_.count / 2.0;
+        const double start = static_cast<double>(channel2_.startedAt);
         // The half period sounding at `from`, and every edge up to `to`.
         double k = std::floor((from - start) / half);
         wave_.Set(static_cast<double>(first), std::fmod(k, 2) == 0 ? kLevel : -kLevel);

@@ -1,346 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "machine/video_bios.h"
 
+#include "machine/bios_data.h"
+#include "machine/rom_font.h"
+
 #include <array>
 #include <cstring>
 #include <string_view>
 
 namespace machine {
 
-using platform::Registers;
-
-// ---- the ROM character sets ------------------------------------------------------------
-// Our own 8 x 8 design of the printable ASCII characters 0x20 to 0x7E, four
-// to a band; the 14- and 16-row sets stretch it.  The block characters are
-// made for each height; every other code is blank.
-
-namespace {
-
-constexpr std::string_view kAsciiArt = R"(
-........ ...##... .##.##.. .##.##..
-........ ..####.. .##.##.. .##.##..
-........ ..####.. .#..#... #######.
-........ ...##... ........ .##.##..
-........ ...##... ........ #######.
-........ ........ ........ .##.##..
-........ ...##... ........ .##.##..
-........ ........ ........ ........
-
-..##.... ........ ..###... ...##...
-.#####.. ##...##. .##.##.. ...##...
-##...... ##..##.. ..###... ..##....
-.####... ...##... .###.##. ........
-....##.. ..##.... ##.###.. ........
-#####... .##..##. ##..##.. ........
-..##.... ##...##. .###.##. ........
-........ ........ ........ ........
-
-....##.. ..##.... ........ ........
-...##... ...##... .##..##. ...##...
-..##.... ....##.. ..####.. ...##...
-..##.... ....##.. ######## .######.
-..##.... ....##.. ..####.. ...##...
-...##... ...##... .##..##. ...##...
-....##.. ..##.... ........ ........
-........ ........ ........ ........
-
-........ ........ ........ .....##.
-........ ........ ........ ....##..
-........ ........ ........ ...##...
-........ .######. ........ ..##....
-........ ........ ........ .##.....
-...##... ........ ...##... ##......
-...##... ........ ...##... #.......
-..##.... ........ ........ ........
-
-.#####.. ...##... .####... .####...
-##...##. ..###... ##..##.. ##..##..
-##..###. ...##... ....##.. ....##..
-##.####. ...##... ..###... ..###...
-####.##. ...##... .##..... ....##..
-###..##. ...##... ##..##.. ##..##..
-.#####.. .######. ######.. .####...
-........ ........ ........ ........
-
-...###.. ######.. ..###... ######..
-..####.. ##...... .##..... ##..##..
-.##.##.. #####... ##...... ....##..
-##..##.. ....##.. #####... ...##...
-#######. ....##.. ##..##.. ..##....
-....##.. ##..##.. ##..##.. ..##....
-...####. .####... .####... ..##....
-........ ........ ........ ........
-
-.####... .####... ........ ........
-##..##.. ##..##.. ...##... ...##...
-##..##.. ##..##.. ...##... ...##...
-.####... .#####.. ........ ........
-##..##.. ....##.. ........ ........
-##..##.. ...##... ...##... ...##...
-.####... .###.... ...##... ...##...
-........ ........ ........ ..##....
-
-....##.. ........ .##..... .####...
-...##... ........ ..##.... ##..##..
-..##.... .######. ...##... ....##..
-.##..... ........ ....##.. ...##...
-..##.... ........ ...##... ..##....
-...##... .######. ..##.... ........
-....##.. ........ .##..... ..##....
-........ ........ ........ ........
-
-.#####.. ..##.... ######.. ..####..
-##...##. .####... .##..##. .##..##.
-##.####. ##..##.. .##..##. ##......
-##.####. ##..##.. .#####.. ##......
-##.####. ######.. .##..##. ##......
-##...... ##..##.. .##..##. .##..##.
-.####... ##..##.. ######.. ..####..
-........ ........ ........ ........
-
-#####... #######. #######. ..####..
-.##.##.. .##...#. .##...#. .##..##.
-.##..##. .##.#... .##.#... ##......
-.##..##. .####... .####... ##......
-.##..##. .##.#... .##.#... ##..###.
-.##.##.. .##...#. .##..... .##..##.
-#####... #######. ####.... ..#####.
-........ ........ ........ ........
-
-##..##.. .####... ...####. ###..##.
-##..##.. ..##.... ....##.. .##..##.
-##..##.. ..##.... ....##.. .##.##..
-######.. ..##.... ....##.. .####...
-##..##.. ..##.... ##..##.. .##.##..
-##..##.. ..##.... ##..##.. .##..##.
-##..##.. .####... .####... ###..##.
-........ ........ ........ ........
-
-####.... ##...##. ##...##. ..###...
-.##..... ###.###. ###..##. .##.##..
-.##..... #######. ####.##. ##...##.
-.##..... #######. ##.####. ##...##.
-.##...#. ##.#.##. ##..###. ##...##.
-.##..##. ##...##. ##...##. .##.##..
-#######. ##...##. ##...##. ..###...
-........ ........ ........ ........
-
-######.. .####... ######.. .####...
-.##..##. ##..##.. .##..##. ##..##..
-.##..##. ##..##.. .##..##. ###.....
-.#####.. ##..##.. .#####.. .###....
-.##..... ##.###.. .##.##.. ...###..
-.##..... .####... .##..##. ##..##..
-####.... ...###.. ###..##. .####...
-........ ........ ........ ........
-
-######.. ##..##.. ##..##.. ##...##.
-#.##.#.. ##..##.. ##..##.. ##...##.
-..##.... ##..##.. ##..##.. ##...##.
-..##.... ##..##.. ##..##.. ##.#.##.
-..##.... ##..##.. ##..##.. #######.
-..##.... ##..##.. .####... ###.###.
-.####... ######.. ..##.... ##...##.
-........ ........ ........ ........
-
-##...##. ##..##.. #######. .####...
-##...##. ##..##.. ##...##. .##.....
-.##.##.. ##..##.. #...##.. .##.....
-..###... .####... ...##... .##.....
-.##.##.. ..##.... ..##..#. .##.....
-##...##. ..##.... .##..##. .##.....
-##...##. .####... #######. .####...
-........ ........ ........ ........
-
-##...... .####... ...#.... ........
-.##..... ...##... ..###... ........
-..##.... ...##... .##.##.. ........
-...##... ...##... ##...##. ........
-....##.. ...##... ........ ........
-.....##. ...##... ........ ........
-......#. .####... ........ ........
-........ ........ ........ ########
-
-..##.... ........ ###..... ........
-..##.... ........ .##..... ........
-...##... .####... .##..... .####...
-........ ....##.. .#####.. ##..##..
-........ .#####.. .##..##. ##......
-........ ##..##.. .##..##. ##..##..
-........ .###.##. ##.###.. .####...
-........ ........ ........ ........
-
-...###.. ........ ..###... ........
-....##.. ........ .##.##.. ........
-....##.. .####... .##..... .###.##.
-.#####.. ##..##.. ####.... ##..##..
-##..##.. ######.. .##..... ##..##..
-##..##.. ##...... .##..... .#####..
-.###.##. .####... ####.... ....##..
-........ ........ ........ #####...
-
-###..... ..##.... ....##.. ###.....
-.##..... ........ ........ .##.....
-.##.##.. .###.... ....##.. .##..##.
-.###.##. ..##.... ....##.. .##.##..
-.##..##. ..##.... ....##.. .####...
-.##..##. ..##.... ##..##.. .##.##..
-###..##. .####... ##..##.. ###..##.
-........ ........ .####... ........
-
-.###.... ........ ........ ........
-..##.... ........ ........ ........
-..##.... ##..##.. #####... .####...
-..##.... #######. ##..##.. ##..##..
-..##.... #######. ##..##.. ##..##..
-..##.... ##.#.##. ##..##.. ##..##..
-.####... ##...##. ##..##.. .####...
-........ ........ ........ ........
-
-........ ........ ........ ........
-........ ........ ........ ........
-##.###.. .###.##. ##.###.. .#####..
-.##..##. ##..##.. .###.##. ##......
-.##..##. ##..##.. .##..##. .####...
-.#####.. .#####.. .##..... ....##..
-.##..... ....##.. ####.... #####...
-####.... ...####. ........ ........
-
-...#.... ........ ........ ........
-..##.... ........ ........ ........
-.#####.. ##..##.. ##..##.. ##...##.
-..##.... ##..##.. ##..##.. ##.#.##.
-..##.... ##..##.. ##..##.. #######.
-..##.#.. ##..##.. .####... #######.
-...##... .###.##. ..##.... .##.##..
-........ ........ ........ ........
-
-........ ........ ........ ...###..
-........ ........ ........ ..##....
-##...##. ##..##.. ######.. ..##....
-.##.##.. ##..##.. #..##... ###.....
-..###... ##..##.. ..##.... ..##....
-.##.##.. .#####.. .##..#.. ..##....
-##...##. ....##.. ######.. ...###..
-........ #####... ........ ........
-
-...##... ###..... .###.##.
-...##... ..##.... ##.###..
-...##... ..##.... ........
-........ ...###.. ........
-...##... ..##.... ........
-...##... ..##.... ........
-...##... ###..... ........
-........ ........ ........
-)";
-
-constexpr int kFirstArt = 0x20;
-constexpr int kArtGlyphs = 95;
-
-// Parses the art into 8 rows a character: bands of 8 lines, each line one
-// row of every character of the band.
-struct AsciiSet {
-    std::array<std::array<uint8_t, 8>, kArtGlyphs> rows{};
-    int parsed = 0;
-};
-
-constexpr AsciiSet ParseArt() {
-    AsciiSet set;
-    size_t pos = 0;
-    int bandRow = 0;
-    int bandStart = 0;
-    int bandSize = 0;
-    while (pos < kAsciiArt.size()) {
-        size_t end = kAsciiArt.find('\n', pos);
-        if (end == std::string_view::npos) end = kAsciiArt.size();
-        const std::string_view line = kAsciiArt.substr(pos, end - pos);
-        pos = end + 1;
-        if (line.empty()) continue;
-        int glyph = 0;
-        for (size_t i = 0; i + 8 <= line.size(); i += 9, ++glyph) {
-            uint8_t bits = 0;
-            for (size_t b = 0; b < 8; ++b)
-                if (line[i + b] == '#') bits = static_cast<uint8_t>(bits | (0x80 >> b));
-            if (bandStart + glyph < kArtGlyphs) set.rows[bandStart + glyph][bandRow] = bits;
-        }
-        bandSize = glyph;
-        if (++bandRow == 8) {
-            bandRow = 0;
-            bandStart += bandSize;
-        }
-    }
-    set.parsed = bandStart;
-    return set;
-}
-
-constexpr AsciiSet kAscii = ParseArt();
-static_assert(kAscii.parsed == kArtGlyphs, "the ROM set's art must hold 95 characters");
-
-uint8_t BlockRow(uint8_t code, int height, int row) {
-    switch (code) {
-        case 0xB0: return row & 1 ? 0x88 : 0x22;          // light shade
-        case 0xB1: return row & 1 ? 0xAA : 0x55;          // medium shade
-        case 0xB2: return row & 1 ? 0xDD : 0x77;          // dark shade
-        case 0xDB: return 0xFF;                           // full block
-        case 0xDC: return row >= height / 2 ? 0xFF : 0;   // lower half
-        case 0xDD: return 0xF0;                           // left half
-        case 0xDE: return 0x0F;                           // right half
-        case 0xDF: return row < height / 2 ? 0xFF : 0;    // upper half
-        default: return 0;
-    }
-}
-
-}  // namespace
-
-uint8_t RomGlyphRow(int height, uint8_t code, int row) {
-    if (row < 0 || row >= height) return 0;
-    if (code >= kFirstArt && code < kFirstArt + kArtGlyphs) {
-        const int source = height == 8 ? row : row * 8 / height;
-        return kAscii.rows[code - kFirstArt][source];
-    }
-    return BlockRow(code, height, row);
-}
-
-// ---- ROM identity -------------------------------------------------------------------------
-
-uint8_t MachineIdByte(MachineType type) {
-    switch (type) {
-        case MachineType::Pcjr: return 0xFD;
-        case MachineType::Tandy1000:
-        case MachineType::TandyTl: return 0xFF;   // as the IBM PC's
-        case MachineType::Ega:
-        case MachineType::Vga: return 0xFC;       // AT class
-        case MachineType::Mcga: return 0xFA;      // PS/2 Model 30
-        case MachineType::Cga:
-        case MachineType::Mda: return 0xFE;       // XT
-    }
-    return 0xFE;
-}
-
-uint8_t TandyRomByte(MachineType type) {
-    return type == MachineType::Tandy1000 || type == MachineType::TandyTl ? 0x21 : 0xFF;
-}
 
 // ---- register sets of the text modes ------------------------------------------------------
 
 namespace {
-
-// BIOS data area (segment 0x40).
-constexpr uint32_t kEquipment = 0x410;
-constexpr uint32_t kMode = 0x449;
-constexpr uint32_t kColumns = 0x44A;
-constexpr uint32_t kPageSize = 0x44C;
-constexpr uint32_t kPageStart = 0x44E;
-constexpr uint32_t kCursorPos = 0x450;
-constexpr uint32_t kCursorType = 0x460;
-constexpr uint32_t kActivePage = 0x462;
-constexpr uint32_t kCrtcBase = 0x463;
-constexpr uint32_t kModeReg = 0x465;
-constexpr uint32_t kPaletteReg = 0x466;
-constexpr uint32_t kRows = 0x484;
-constexpr uint32_t kCharHeight = 0x485;
-constexpr uint32_t kEgaInfo = 0x487;
-constexpr uint32_t kEgaSwitches = 0x488;
 
 constexpr std::array<uint8_t, 16> kCga80 = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C,
                                             0x02, 0x07, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00};
@@ -379,21 +52,12 @@ VideoBios::VideoBios(Machine& m, Adapter& adapter) : m_(m), a_(adapter) { a_.bio
 
 void VideoBios::Install() {
     m_.SetService(0x10, [this](Registers& r) { Int10(r); });
-    m_.SetService(0x15, [this](Registers& r) { Int15(r); });
-    *m_.Memory(0xF000, 0xFFFE) = MachineIdByte(a_.type);
-    *m_.Memory(0xFC00, 0x0000) = TandyRomByte(a_.type);
-    // The configuration table that function C0h points to: length, model,
-    // submodel, revision, feature byte.
-    const uint8_t model = MachineIdByte(a_.type);
-    const uint8_t table[] = {0x08, 0x00, model, 0x00, 0x01, static_cast<uint8_t>(AtClass(a_.type) ? 0x70 : 0x00),
-                             0x00, 0x00, 0x00, 0x00};
-    std::memcpy(m_.Memory(0xF000, 0xE6F5), table, sizeof table);
-    uint8_t* equipment = m_.Memory(kEquipment);
+    uint8_t* equipment = m_.Memory(kBiosEquipment);
     equipment[0] = static_cast<uint8_t>((equipment[0] & ~0x30) | (a_.kind == AdapterKind::Mda ? 0x30 : 0x20));
     SetMode(a_.kind == AdapterKind::Mda ? 7 : 3);
 }
 
-uint8_t VideoBios::mode() const { return *m_.Memory(kMode); }
+uint8_t VideoBios::mode() const { return *m_.Memory(kBiosMode); }
 
 void VideoBios::SetMode(uint8_t requested) {
     const bool keepMemory = requested & 0x80 && Supports(a_.kind, {AdapterKind::Ega, AdapterKind::Vga, AdapterKind::Mcga});
@@ -505,28 +169,28 @@ void VideoBios::SetMode(uint8_t requested) {
     }
 
     uint8_t* bda = m_.Memory(0);
-    bda[kMode] = mode;
-    bda[kColumns] = columns;
-    bda[kColumns + 1] = 0;
+    bda[kBiosMode] = mode;
+    bda[kBiosColumns] = columns;
+    bda[kBiosColumns + 1] = 0;
     const uint16_t pageSize = columns == 80 ? 0x1000 : 0x0800;
-    bda[kPageSize] = static_cast<uint8_t>(pageSize);
-    bda[kPageSize + 1] = static_cast<uint8_t>(pageSize >> 8);
-    bda[kPageStart] = bda[kPageStart + 1] = 0;
-    std::memset(bda + kCursorPos, 0, 16);
-    bda[kCursorType] = a_.crtc[11];
-    bda[kCursorType + 1] = a_.crtc[10];
-    bda[kActivePage] = 0;
+    bda[kBiosPageSize] = static_cast<uint8_t>(pageSize);
+    bda[kBiosPageSize + 1] = static_cast<uint8_t>(pageSize >> 8);
+    bda[kBiosPageStart] = bda[kBiosPageStart + 1] = 0;
+    std::memset(bda + kBiosCursorPos, 0, 16);
+    bda[kBiosCursorType] = a_.crtc[11];
+    bda[kBiosCursorType + 1] = a_.crtc[10];
+    bda[kBiosActivePage] = 0;
     const uint16_t crtcBase = a_.kind == AdapterKind::Mda ? 0x3B4 : 0x3D4;
-    bda[kCrtcBase] = static_cast<uint8_t>(crtcBase);
-    bda[kCrtcBase + 1] = static_cast<uint8_t>(crtcBase >> 8);
-    bda[kModeReg] = a_.modeControl;
-    bda[kPaletteReg] = a_.colourSelect;
-    bda[kRows] = 24;
-    bda[kCharHeight] = static_cast<uint8_t>(fontHeight);
-    bda[kCharHeight + 1] = 0;
+    bda[kBiosCrtcBase] = static_cast<uint8_t>(crtcBase);
+    bda[kBiosCrtcBase + 1] = static_cast<uint8_t>(crtcBase >> 8);
+    bda[kBiosModeReg] = a_.modeControl;
+    bda[kBiosPaletteReg] = a_.colourSelect;
+    bda[kBiosRows] = 24;
+    bda[kBiosCharHeight] = static_cast<uint8_t>(fontHeight);
+    bda[kBiosCharHeight + 1] = 0;
     if (a_.kind == AdapterKind::Ega || a_.kind == AdapterKind::Vga) {
-        bda[kEgaInfo] = 0x60;      // 256 KiB
-        bda[kEgaSwitches] = 0x09;  // enhanced colour display
+        bda[kBiosEgaInfo] = 0x60;      // 256 KiB
+        bda[kBiosEgaSwitches] = 0x09;  // enhanced colour display
     }
     a_.Touch();
 }
@@ -542,11 +206,11 @@ void VideoBios::LoadFont(int height, bool activate) {
             a_.crtc[9] = static_cast<uint8_t>((a_.crtc[9] & 0xE0) | (height - 1));
             const int lines = (a_.crtc[0x12] | ((a_.crtc[7] & 0x02) << 7) | ((a_.crtc[7] & 0x40) << 3)) + 1;
             const int rowLines = height * ((a_.crtc[9] & 0x80) ? 2 : 1);
-            bda[kRows] = static_cast<uint8_t>(lines / rowLines - 1);
+            bda[kBiosRows] = static_cast<uint8_t>(lines / rowLines - 1);
         }
         a_.crtc[10] = static_cast<uint8_t>(height - 2);
         a_.crtc[11] = static_cast<uint8_t>(height - 1);
-        bda[kCharHeight] = static_cast<uint8_t>(height);
+        bda[kBiosCharHeight] = static_cast<uint8_t>(height);
     }
     a_.Touch();
 }
@@ -577,7 +241,7 @@ void VideoBios::SetBlink(bool blink) {
             break;
         case AdapterKind::Tandy:
             a_.modeControl = static_cast<uint8_t>(blink ? a_.modeControl | 0x20 : a_.modeControl & ~0x20);
-            *m_.Memory(kModeReg) = a_.modeControl;
+            *m_.Memory(kBiosModeReg) = a_.modeControl;
             break;
         case AdapterKind::Mcga: a_.mcgaBlink = blink; break;
         default: return;
@@ -587,9 +251,9 @@ void VideoBios::SetBlink(bool blink) {
 
 void VideoBios::SetCursorPosition(uint8_t row, uint8_t column) {
     uint8_t* bda = m_.Memory(0);
-    bda[kCursorPos] = column;
-    bda[kCursorPos + 1] = row;
-    const uint16_t at = static_cast<uint16_t>(row * bda[kColumns] + column);
+    bda[kBiosCursorPos] = column;
+    bda[kBiosCursorPos + 1] = row;
+    const uint16_t at = static_cast<uint16_t>(row * bda[kBiosColumns] + column);
     a_.crtc[14] = static_cast<uint8_t>(at >> 8);
     a_.crtc[15] = static_cast<uint8_t>(at);
     a_.Touch();
@@ -604,21 +268,21 @@ void VideoBios::Int10(Registers& r) {
         case 0x01:  // cursor shape
             a_.crtc[10] = r.ch();
             a_.crtc[11] = r.cl();
-            *m_.Memory(kCursorType) = r.cl();
-            *m_.Memory(kCursorType + 1) = r.ch();
+            *m_.Memory(kBiosCursorType) = r.cl();
+            *m_.Memory(kBiosCursorType + 1) = r.ch();
             a_.Touch();
             return;
         case 0x02: SetCursorPosition(r.dh(), r.dl()); return;
         case 0x03:
-            r.SetDl(*m_.Memory(kCursorPos));
-            r.SetDh(*m_.Memory(kCursorPos + 1));
-            r.SetCl(*m_.Memory(kCursorType));
-            r.SetCh(*m_.Memory(kCursorType + 1));
+            r.SetDl(*m_.Memory(kBiosCursorPos));
+            r.SetDh(*m_.Memory(kBiosCursorPos + 1));
+            r.SetCl(*m_.Memory(kBiosCursorType));
+            r.SetCh(*m_.Memory(kBiosCursorType + 1));
             return;
         case 0x0F:
-            r.SetAl(*m_.Memory(kMode));
-            r.SetAh(*m_.Memory(kColumns));
-            r.SetBh(*m_.Memory(kActivePage));
+            r.SetAl(*m_.Memory(kBiosMode));
+            r.SetAh(*m_.Memory(kBiosColumns));
+            r.SetBh(*m_.Memory(kBiosActivePage));
             return;
         case 0x10:
             if (!Supports(k, {AdapterKind::Pcjr, AdapterKind::Tandy, AdapterKind::Ega, AdapterKind::Vga,
@@ -674,19 +338,6 @@ void VideoBios::Int10(Registers& r) {
             return;
         default: return;
     }
-}
-
-void VideoBios::Int15(Registers& r) {
-    const bool configuration = a_.type == MachineType::TandyTl || AtClass(a_.type);
-    if (r.ah() == 0xC0 && configuration) {
-        r.SetAh(0x00);
-        r.es = 0xF000;
-        r.bx = 0xE6F5;
-        r.carry = false;
-        return;
-    }
-    r.SetAh(0x86);  // function not supported
-    r.carry = true;
 }
 
 }  // namespace machine

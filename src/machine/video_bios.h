@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The video BIOS of the virtual PC (interrupt 10h), the system BIOS's
-// configuration call (interrupt 15h, function C0h), the ROM identity bytes
-// and the ROM character sets, each as the chosen machine type's would be.
+// The video BIOS of the virtual PC (interrupt 10h), as the chosen machine
+// type's would be; it loads the ROM character sets (rom_font.h).
 //
 // The BIOS sets the adapter's registers directly, as firmware of the
 // machine: its own register writes do not appear on the port bus (and so
@@ -12,28 +11,19 @@
 
 #include "machine/adapter.h"
 #include "machine/machine.h"
-#include "platform/registers.h"
+#include "machine/rom_font.h"
+#include "machine/registers.h"
 
 namespace machine {
 
-// Row r (0 .. height - 1) of character `code` in the ROM set of 8, 14 or
-// 16 rows; bit 7 is the leftmost dot.
-uint8_t RomGlyphRow(int height, uint8_t code, int row);
-
-// The machine ID byte (F000:FFFE) and the Tandy ROM byte (FC00:0000).
-uint8_t MachineIdByte(MachineType type);
-uint8_t TandyRomByte(MachineType type);
-
-class VideoBios : public Device {
+class VideoBios {
 public:
     VideoBios(Machine& m, Adapter& adapter);
-    // Puts the services on interrupts 10h and 15h, writes the ROM bytes and
-    // sets the power-on text mode (3, or 7 on the MDA).
+    // Puts the service on interrupt 10h and sets the power-on text mode (3,
+    // or 7 on the MDA).
     void Install();
-    void Out(uint16_t, uint8_t) override {}
 
-    void Int10(platform::Registers& r);
-    void Int15(platform::Registers& r);
+    void Int10(Registers& r);
 
     // Mode set as AH=00h does it: registers, fonts, data area, cleared page.
     void SetMode(uint8_t mode);

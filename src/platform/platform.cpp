@@ -126,7 +126,7 @@ uint16_t DosRename(const Text& from, const Text& to) {
 }
 uint16_t DosCommit(uint16_t handle) { return M().dos().Commit(handle); }
 
-Text DosCommandTail() { return M().dos().CommandTail(); }
+Text DosCommandTail() { return Text(M().dos().CommandTail()); }
 
 void DosTerminate(uint8_t code) {
     M().Sync();

@@ -28,6 +28,12 @@ support::DataBlock MapBlock;
 support::DataBlock MapTilesBlock;
 support::DataBlock SpritesBlock;
 
+void ResetShell() {
+    MapBlock = MapTilesBlock = SpritesBlock = support::DataBlock();
+    Scores = ScoreTable{};
+    GameFont = nullptr;
+}
+
 void WriteBanner() {
     ConsoleWrite("ZUBI ZUBI  Version 1.0\r\nA maze chase in sixteen colours\r\n\r\n");
 }

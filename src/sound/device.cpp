@@ -4,6 +4,7 @@
 #include "sound/adlib.h"
 #include "sound/drivers.h"
 #include "sound/midi.h"
+#include "sound/music.h"
 #include "support/console.h"
 
 namespace sound {
@@ -18,6 +19,18 @@ support::DataBlock PatchBlock;
 uint8_t* CmsOctaveShadow = nullptr;
 SpeakerChannel SpeakerChannels[3] = {};
 platform::ExitProcedure PreviousExitProc = nullptr;
+
+void ResetSound() {
+    Device = kNoSound;
+    BasePort = 0;
+    MidiClass = false;
+    SoundActive = false;
+    PatchBlock = support::DataBlock();
+    CmsOctaveShadow = nullptr;
+    for (SpeakerChannel& c : SpeakerChannels) c = {};
+    PreviousExitProc = nullptr;
+    Theme = Music{};
+}
 
 namespace {
 

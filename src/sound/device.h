@@ -67,6 +67,9 @@ extern SpeakerChannel SpeakerChannels[3];
 // The exit procedure in force before SoundExit.
 extern platform::ExitProcedure PreviousExitProc;
 
+// Puts every global of the sound unit back to its start value.
+void ResetSound();
+
 constexpr uint16_t kCmsShadowBytes = 12;
 
 void InitSound();

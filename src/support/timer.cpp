@@ -10,6 +10,15 @@ platform::Handler PreviousTickHandler = nullptr;
 platform::ExitProcedure PreviousExitProc = nullptr;
 uint16_t StepTicks = 2;
 
+void ResetSupport() {
+    TickCounter = 0;
+    ChainCountdown = 0;
+    TimerHooked = false;
+    PreviousTickHandler = nullptr;
+    PreviousExitProc = nullptr;
+    StepTicks = 2;
+}
+
 void InitTimer() {
     TickCounter = 0;
     PreviousTickHandler = platform::DosGetVector(0x1C);

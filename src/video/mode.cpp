@@ -19,7 +19,20 @@ uint8_t SavedVideoMode = 0;
 bool GraphicsActive = false;
 uint8_t* Buffer1 = nullptr;
 uint8_t* Buffer2 = nullptr;
-platform::ExitProcedure VideoPreviousExitProc = nullptr;
+platform::ExitProcedure PreviousExitProc = nullptr;
+
+void ResetVideo() {
+    SafeMode = false;
+    Adapter = VideoAdapter::Cga;
+    SavedVideoMode = 0;
+    GraphicsActive = false;
+    Buffer1 = Buffer2 = nullptr;
+    PreviousExitProc = nullptr;
+    Background = Scene = nullptr;
+    TileSheet = nullptr;
+    SpriteList = {};
+    RefreshList = {};
+}
 
 namespace {
 
@@ -94,7 +107,7 @@ void InitVideo() {
     RefreshList = {};
     Buffer1 = static_cast<uint8_t*>(platform::GetMem(kBufferBytes));
     Buffer2 = static_cast<uint8_t*>(platform::GetMem(kBufferBytes));
-    VideoPreviousExitProc = platform::ExitProc;
+    PreviousExitProc = platform::ExitProc;
     platform::ExitProc = &VideoExit;
 }
 
@@ -161,7 +174,7 @@ void VideoExit() {
     Buffer1 = Buffer2 = nullptr;
     Background = Scene = nullptr;
     DisposeRefreshPoints(RefreshList);
-    platform::ExitProc = VideoPreviousExitProc;
+    platform::ExitProc = PreviousExitProc;
 }
 
 }  // namespace video

@@ -31,7 +31,10 @@ extern uint8_t SavedVideoMode;     // the BIOS mode in force when EnterGraphicsM
 extern bool GraphicsActive;        // the picture mode is set
 extern uint8_t* Buffer1;           // the two off-screen pictures, 8000 bytes each
 extern uint8_t* Buffer2;
-extern platform::ExitProcedure VideoPreviousExitProc;  // the exit procedure before VideoExit
+extern platform::ExitProcedure PreviousExitProc;  // the exit procedure before VideoExit
+
+// Puts every global of the video unit back to its start value.
+void ResetVideo();
 
 // ---- register tables
 // (index, value) pairs for one index/data port pair.

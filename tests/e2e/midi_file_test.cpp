@@ -109,9 +109,9 @@ TEST(StandardMidiFile, HoldsEachMessageAtItsTime) {
     o.midi = host::MidiKind::File;
     o.midiTarget = dir.path() + "/out.MID";
     {
-        machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Virtual);
-        m.Add<machine::Pit>(m);
-        host::InstallSound(m, o);
+        auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, o.cards});
+        host::AttachSound(*pc, o);
+        machine::Machine& m = pc->machine();
         const uint64_t start = m.Now();
         auto at = [&](double seconds) {
             while (m.Now() < start + static_cast<uint64_t>(seconds * machine::kPitHz)) m.Idle();
@@ -122,7 +122,7 @@ TEST(StandardMidiFile, HoldsEachMessageAtItsTime) {
         at(1.25);
         for (uint8_t b : {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x2A, 0x36, 0xF7, 0x85, 0x45, 0x7F}) m.Out(0x330, b);
         at(2.0);
-        host::ShutdownSound();
+        pc->CloseSinks();
     }
     const Smf f = ParseSmf(dir.Read("out.MID"));
     ASSERT_TRUE(f.complete);

@@ -15,6 +15,7 @@
 #include "game/maze.h"
 #include "game/player.h"
 #include "harness/harness.h"
+#include "harness/screen.h"
 #include "shell/startup.h"
 #include "shell/title.h"
 #include "video/font.h"
@@ -57,11 +58,7 @@ inline void Place(int16_t x, int16_t y, game::Direction heading, game::Direction
 inline int16_t PlayerX() { return game::Player.sprite->x; }
 inline int16_t PlayerY() { return game::Player.sprite->y; }
 
-// A pixel of the screen (the text page's attribute nibbles).
-inline uint8_t ScreenPixel(int x, int y) {
-    const uint8_t b = platform::TextPage()[y * 160 + (x | 1)];
-    return (x & 1) ? b >> 4 : b & 0x0F;
-}
+using harness::ScreenPixel;
 
 // Whether the screen shows exactly tile `tile` of the current sheet at
 // (x, y) on a black ground: the tile is drawn again on a black patch of a
@@ -98,16 +95,12 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
     // A safety stop: a test that waits for ever ends with Ctrl-Break.
     pc.host().BreakAt(kSafetyTicks);
     const int code = pc.Run([&] {
-        video::SpriteList = {};
-        video::RefreshList = {};
         video::Buffer1 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
         video::Buffer2 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
         video::SetNormalRoles();
         video::ClearBackground();
         video::CopyBackgroundToScene();
         std::memset(platform::TextPage(), 0, 16000);
-        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
-        video::TileSheet = nullptr;
         if (sheets) {
             support::LoadDataFile(shell::MapBlock, "MAP");
             support::LoadDataFile(shell::MapTilesBlock, "MAPTILES");
@@ -115,21 +108,13 @@ inline void WithPlayer(const std::function<void()>& body, bool sheets = false) {
             video::TileSheet = &shell::SpritesBlock;
         }
         shell::GameFont = video::LoadFont("FONTS");
-        game::GhostList = game::Ghost2 = game::Ghost3 = nullptr;
         game::CreatePlayer();
         game::CreateBonus();
-        game::Score = 0;
-        game::HighScore = 0;
+        // The first level of a game with three lives.
         game::Lives = 3;
         game::Level = game::TableLevel = 1;
         game::DotsLeft = game::EdibleCells;
-        game::ExtraLifeCount = 0;
-        game::DotIdleTimer = 0;
-        game::FrightTimer = 0;
         body();
-        shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
-        video::TileSheet = nullptr;
-        shell::GameFont = nullptr;
     });
     EXPECT_EQ(code, 0) << "the program did not end in order";
 }

@@ -13,8 +13,13 @@
 
 #include "host/session.h"
 #include "machine/dos.h"
-#include "machine/pit.h"
+#include "game/gamestate.h"
+#include "input/joystick.h"
 #include "platform/runtime.h"
+#include "shell/startup.h"
+#include "sound/device.h"
+#include "support/timer.h"
+#include "video/mode.h"
 
 namespace fs = std::filesystem;
 
@@ -72,25 +77,31 @@ void TestHost::PortWrite(uint64_t tick, uint16_t port, uint16_t value, bool word
     writes.push_back({tick, port, value, word});
 }
 
-Pc::Pc(machine::MachineType type, const host::Options& options) {
-    machine_ = std::make_unique<machine::Machine>(type, machine::ClockMode::Virtual);
-    machine_->Add<machine::Pit>(*machine_);
-    host::InstallVideo(*machine_, options);
-    host::InstallSound(*machine_, options);
-    host::InstallGamePort(*machine_, options);
-    host_ = std::make_unique<TestHost>(*machine_);
-    machine_->SetHost(host_.get());
-    machine::Machine::SetCurrent(machine_.get());
+void ResetProgram() {
     platform::ResetRuntime();
+    shell::ResetShell();
+    game::ResetGame();
+    input::ResetInput();
+    video::ResetVideo();
+    sound::ResetSound();
+    support::ResetSupport();
+}
+
+Pc::Pc(machine::MachineType type, const host::Options& options) {
+    pc_ = machine::BuildPc({type, machine::ClockMode::Virtual, options.cards});
+    host::AttachSound(*pc_, options);
+    host_ = std::make_unique<TestHost>(m());
+    m().SetHost(host_.get());
+    machine::Machine::SetCurrent(&m());
+    ResetProgram();
 }
 
 Pc::~Pc() {
-    host::ShutdownSound();
-    machine_->SetHost(nullptr);
     machine::Machine::SetCurrent(nullptr);
+    pc_.reset();
 }
 
-void Pc::SetCommandTail(const std::string& tail) { machine_->dos().SetCommandTail(tail); }
+void Pc::SetCommandTail(const std::string& tail) { m().dos().SetCommandTail(tail); }
 
 namespace {
 std::function<void()> g_body;
@@ -99,8 +110,8 @@ void Trampoline() { platform::Run([] { g_body(); }); }
 
 int Pc::Run(std::function<void()> body) {
     g_body = std::move(body);
-    const int code = machine::RunProgram(*machine_, &Trampoline);
-    machine::Machine::SetCurrent(machine_.get());
+    const int code = machine::RunProgram(m(), &Trampoline);
+    machine::Machine::SetCurrent(&m());
     return code;
 }
 

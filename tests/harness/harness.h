@@ -16,6 +16,7 @@
 #include "machine/keyboard.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
+#include "machine/pc.h"
 
 namespace harness {
 
@@ -64,14 +65,20 @@ private:
     std::vector<uint64_t> breaks_;
 };
 
+// Puts the program back as it is when it starts: the run-time (exit chain,
+// heap) and every global of every unit.
+void ResetProgram();
+
 // A virtual PC ready for program code: the machine is current, the
-// run-time (exit chain, heap) is fresh.
+// program is as at its start (ResetProgram).
 class Pc {
 public:
     explicit Pc(machine::MachineType type = machine::MachineType::Vga,
                 const host::Options& options = host::Options());
     ~Pc();
-    machine::Machine& m() { return *machine_; }
+    machine::Machine& m() { return pc_->machine(); }
+    // The PC's devices.
+    machine::Pc& devices() { return *pc_; }
     TestHost& host() { return *host_; }
     void SetCommandTail(const std::string& tail);
     // Runs `body` as the program's main body: the run-time starts, and
@@ -79,7 +86,7 @@ public:
     int Run(std::function<void()> body);
 
 private:
-    std::unique_ptr<machine::Machine> machine_;
+    std::unique_ptr<machine::Pc> pc_;
     std::unique_ptr<TestHost> host_;
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/gamestate.h"
-#include "ghosts/play_world.h"
+#include "game/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
 #include "shell/scores.h"

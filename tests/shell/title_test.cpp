@@ -10,7 +10,7 @@
 #include "game/gamestate.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
-#include "ghosts/play_world.h"
+#include "game/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
 #include "shell/scores.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using play_world::Pixel;
+using play_world::ScreenPixel;
 
 // Whether the screen shows tile `t` of a sheet file with its top-left at
 // (x, y): every pixel the tile draws has the tile's colour there.  Answers
@@ -37,7 +37,7 @@ bool Shows(const std::string& sheet, int tileBytes, int t, int x, int y) {
             for (int half = 0; half < 2; ++half) {
                 if (((mask >> (4 * half)) & 0x0F) != 0) continue;
                 const int px = 2 * ((x >> 1) + c) + half;
-                if (Pixel(px, y + r) != ((value >> (4 * half)) & 0x0F)) return false;
+                if (ScreenPixel(px, y + r) != ((value >> (4 * half)) & 0x0F)) return false;
                 ++drawn;
             }
         }
@@ -49,7 +49,7 @@ bool Has(uint8_t colour, int x1, int y1, int x2, int y2) { return play_world::Le
 bool Blank(int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x)
         for (int y = y1; y <= y2; ++y)
-            if (Pixel(x, y) != 0) return false;
+            if (ScreenPixel(x, y) != 0) return false;
     return true;
 }
 
@@ -125,13 +125,13 @@ TEST_F(Title, TheScreenMatchesItsLayout) {
         EXPECT_TRUE(Has(7, 107, 79, 157, 83));
 
         // The panel: a light blue frame with rounded corners, blue inside.
-        EXPECT_EQ(Pixel(16, 40), 9);
-        EXPECT_EQ(Pixel(69, 40), 9);
-        EXPECT_EQ(Pixel(40, 14), 9);
-        EXPECT_EQ(Pixel(40, 72), 9);
-        for (auto [x, y] : {std::pair{16, 14}, {16, 72}, {69, 14}, {69, 72}}) EXPECT_EQ(Pixel(x, y), 0);
-        EXPECT_EQ(Pixel(17, 15), 1);
-        EXPECT_EQ(Pixel(68, 71), 1);
+        EXPECT_EQ(ScreenPixel(16, 40), 9);
+        EXPECT_EQ(ScreenPixel(69, 40), 9);
+        EXPECT_EQ(ScreenPixel(40, 14), 9);
+        EXPECT_EQ(ScreenPixel(40, 72), 9);
+        for (auto [x, y] : {std::pair{16, 14}, {16, 72}, {69, 14}, {69, 72}}) EXPECT_EQ(ScreenPixel(x, y), 0);
+        EXPECT_EQ(ScreenPixel(17, 15), 1);
+        EXPECT_EQ(ScreenPixel(68, 71), 1);
         EXPECT_TRUE(Has(7, 23, 18, 60, 22));  // "HIGH SCORES"
         // The best entry white with yellow initials, a player's entry below
         // light grey, the defaults light blue.
@@ -207,20 +207,20 @@ TEST_F(Title, TheAnimationKeepsItsSchedule) {
             // The lights: every pixel of the frame lit at step 1; at step 9 the
             // pattern has moved one pixel counter-clockwise.
             if (step == 1) {
-                for (auto p : outline) firstLights[p] = Pixel(p.first, p.second);
+                for (auto p : outline) firstLights[p] = ScreenPixel(p.first, p.second);
                 int lit = 0;
                 for (auto& [p, c] : firstLights) lit += c != 0;
                 EXPECT_GT(lit, 100);
             }
             if (step == 8) {
-                for (auto p : outline) EXPECT_EQ(Pixel(p.first, p.second), firstLights[p]) << "moved early";
+                for (auto p : outline) EXPECT_EQ(ScreenPixel(p.first, p.second), firstLights[p]) << "moved early";
             }
             if (step == 9) {
                 for (size_t i = 0; i < outline.size(); ++i) {
                     const auto [x, y] = outline[i];
                     const bool corner = (x == 87 || x == 157) && (y == 29 || y == 60);
                     if (corner) continue;
-                    EXPECT_EQ(Pixel(x, y), firstLights[outline[i - 1]]) << x << "," << y;
+                    EXPECT_EQ(ScreenPixel(x, y), firstLights[outline[i - 1]]) << x << "," << y;
                 }
             }
         }

@@ -137,7 +137,7 @@ TEST(Adlib, FrequenciesBecomeFNumberAndBlock) {
 }
 
 // Counts the reads of the AdLib status port.
-struct StatusCounter : machine::Device {
+struct StatusCounter : machine::PortDevice {
     int reads = 0;
     uint8_t In(uint16_t port) override {
         reads += port == 0x388;

@@ -87,7 +87,7 @@ TEST(MidiMessages, Mt32DisplayTextAndItsChecksum) {
 }
 
 // An interface that acknowledges the first `acks` commands and no more.
-struct FakeMpu : machine::Device {
+struct FakeMpu : machine::PortDevice {
     int acks = 0;
     int pending = 0;
     int statusReads = 0;
@@ -145,7 +145,7 @@ TEST(MidiReset, TheInterfaceCardAcknowledgesAtItsPortOnly) {
 }
 
 TEST(MidiReset, ABusyInterfaceStillGetsItsByteAfter255StatusReads) {
-    struct Busy : machine::Device {
+    struct Busy : machine::PortDevice {
         int statusReads = 0;
         uint8_t In(uint16_t port) override {
             statusReads += port == 0x301;

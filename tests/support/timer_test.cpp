@@ -140,8 +140,8 @@ struct SleepCounter : machine::Host {
 // woken once a 50 ms slot instead of once a tick.
 TEST(Timer, APacedRealClockGivesATickAHaltAndWakesOnceASlot) {
     const uint64_t start = machine::MonotonicNow();
-    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Real);
-    m.Add<machine::Pit>(m);
+    const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
+    machine::Machine& m = pc->machine();
     SleepCounter host;
     m.SetHost(&host);
     m.SetTimerDivisor(support::kRunningDivisor, true);

@@ -160,7 +160,7 @@ TEST(FontFile, AShortFontFileStopsAtTheRead) {
 }
 
 // A status port whose retrace bit never rises.
-class DeadStatus : public machine::Device {
+class DeadStatus : public machine::PortDevice {
 public:
     uint8_t In(uint16_t) override {
         ++reads;

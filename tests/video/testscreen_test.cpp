@@ -11,6 +11,7 @@
 #include "host/session.h"
 #include "support/datafile.h"
 #include "video_fixture.h"
+#include "harness/screen.h"
 
 namespace {
 
@@ -65,8 +66,6 @@ void DrawTestScreen(const videotest::Sheet& fallback, video::Font& font) {
 }
 
 TEST(TestScreen, EachColourAdapterShowsTheTestScreen) {
-    constexpr uint32_t kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     const char* snaps = std::getenv("ZUBI_VIDEO_SNAPS");
     const struct {
         MachineType type;
@@ -117,12 +116,12 @@ TEST(TestScreen, EachColourAdapterShowsTheTestScreen) {
             const machine::ScanGeometry g = renderer.Geometry();
             for (int i = 0; i < 16; ++i) {
                 const int x = (10 * i + 5) / 2 * g.dotWidth + 2, line = 8 * g.rowLines;
-                EXPECT_EQ(picture.pixels[static_cast<size_t>(line) * picture.width + x], kRgb[i]) << a.name << " bar " << i;
+                EXPECT_EQ(picture.pixels[static_cast<size_t>(line) * picture.width + x], harness::kTextRgb[i]) << a.name << " bar " << i;
             }
             // Row 17: light red and white pixels alternate in every cell.
             const size_t row17 = static_cast<size_t>(17 * g.rowLines) * picture.width;
-            EXPECT_EQ(picture.pixels[row17 + 0], kRgb[4]) << a.name;
-            EXPECT_EQ(picture.pixels[row17 + g.dotWidth - 1], kRgb[15]) << a.name;
+            EXPECT_EQ(picture.pixels[row17 + 0], harness::kTextRgb[4]) << a.name;
+            EXPECT_EQ(picture.pixels[row17 + g.dotWidth - 1], harness::kTextRgb[15]) << a.name;
             if (snaps != nullptr) {
                 std::filesystem::create_directories(snaps);
                 EXPECT_TRUE(host::SavePng(pc.m(), std::string(snaps) + "/testscreen-" + a.name + ".png"));

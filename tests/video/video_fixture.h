@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "harness/screen.h"
 #include "machine/adapter.h"
 #include "machine/renderer.h"
 #include "machine/video_bios.h"
@@ -21,15 +22,8 @@ inline machine::Renderer& RendererOf(machine::Machine& m) { return *dynamic_cast
 inline machine::Adapter& AdapterOf(machine::Machine& m) { return RendererOf(m).adapter(); }
 inline machine::VideoBios& BiosOf(machine::Machine& m) { return *AdapterOf(m).bios; }
 
-// The pixel (x, y) of the screen, of a buffer.
-inline uint8_t ScreenPixel(int x, int y) {
-    const uint8_t cell = platform::TextPage()[y * 160 + (x | 1)];
-    return x & 1 ? cell >> 4 : cell & 0x0F;
-}
-inline uint8_t BufferPixel(const uint8_t* buffer, int x, int y) {
-    const uint8_t cell = buffer[y * 80 + (x >> 1)];
-    return x & 1 ? cell >> 4 : cell & 0x0F;
-}
+using harness::BufferPixel;
+using harness::ScreenPixel;
 
 // A tile sheet built in the test: tiles of `bytes` bytes each.
 struct Sheet {
@@ -84,9 +78,6 @@ protected:
     void SetUp() override {
         video::Buffer1 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
         video::Buffer2 = static_cast<uint8_t*>(platform::GetMem(video::kBufferBytes));
-        video::SpriteList = {};
-        video::RefreshList = {};
-        video::TileSheet = nullptr;
         video::SetNormalRoles();
         page = platform::TextPage();
     }

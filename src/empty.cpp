@@ -1,2 +1,0 @@
-// SPDX-License-Identifier: MIT
-// A library with no sources of its own yet.

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// The AdLib card: the OPL2's status port and timers, and its sound.
+#include "harness/sound_probe.h"
+
+namespace soundprobe {
+namespace {
+
+constexpr uint16_t kIndex = 0x388, kData = 0x389;
+
+// A register write with the card's waits: 6 status reads after the index,
+// 35 after the data.
+void AdlibWrite(SoundPc& pc, uint8_t reg, uint8_t value) {
+    pc.Out(kIndex, reg);
+    for (int i = 0; i < 6; ++i) pc.In(kIndex);
+    pc.Out(kData, value);
+    for (int i = 0; i < 35; ++i) pc.In(kIndex);
+}
+
+// The timer test of the card's detection.
+bool DetectAdlib(SoundPc& pc) {
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    if (pc.In(kIndex) & 0xE0) return false;
+    AdlibWrite(pc, 2, 0xFF);
+    AdlibWrite(pc, 4, 0x21);
+    uint8_t status = 0;
+    for (int i = 0; i < 128; ++i) status = pc.In(kIndex);
+    const bool found = (status & 0xE0) == 0xC0;
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    return found;
+}
+
+TEST(AdlibCard, TimerTestFindsTheCard) {
+    SoundPc pc;
+    EXPECT_TRUE(DetectAdlib(pc));
+    EXPECT_EQ(pc.In(kIndex) & 0xE0, 0);  // left reset
+    EXPECT_TRUE(DetectAdlib(pc));        // and can be found again
+}
+
+TEST(AdlibCard, NothingAnswersWithoutTheCard) {
+    host::SoundCards cards;
+    cards.adlib = false;
+    SoundPc pc(Quiet(cards));
+    EXPECT_EQ(pc.In(kIndex), 0xFF);
+    EXPECT_FALSE(DetectAdlib(pc));
+}
+
+struct TimerCase {
+    const char* what;
+    uint8_t countRegister, count, control;
+    double waitUs;   // emulated time between the start and the status read
+    uint8_t status;  // top three bits
+};
+
+class AdlibTimer : public ::testing::TestWithParam<TimerCase> {};
+
+TEST_P(AdlibTimer, StatusAfterTheWait) {
+    const TimerCase& t = GetParam();
+    SoundPc pc;
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    AdlibWrite(pc, t.countRegister, t.count);
+    pc.Out(kIndex, 4);
+    pc.Out(kData, t.control);
+    const uint64_t started = pc.m().Now();
+    const uint64_t until = started + static_cast<uint64_t>(t.waitUs * machine::kPitHz / 1e6);
+    uint8_t status = 0;
+    while (pc.m().Now() < until) status = pc.In(kIndex);
+    EXPECT_EQ(status & 0xE0, t.status) << t.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timers, AdlibTimer,
+    ::testing::Values(TimerCase{"timer 1, one step of 80 us, not yet", 2, 0xFF, 0x21, 70, 0x00},
+                      TimerCase{"timer 1, one step of 80 us, run out", 2, 0xFF, 0x21, 90, 0xC0},
+                      TimerCase{"timer 1, ten steps", 2, 0xF6, 0x21, 790, 0x00},
+                      TimerCase{"timer 1, ten steps, run out", 2, 0xF6, 0x21, 810, 0xC0},
+                      TimerCase{"timer 2, one step of 320 us, not yet", 3, 0xFF, 0x42, 300, 0x00},
+                      TimerCase{"timer 2, one step of 320 us, run out", 3, 0xFF, 0x42, 340, 0xA0},
+                      TimerCase{"timer 1 masked", 2, 0xFF, 0x61, 1000, 0x00},
+                      TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}));
+
+TEST(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
+    SoundPc pc;
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    AdlibWrite(pc, 2, 0x00);  // 256 steps: 20.48 ms a period
+    AdlibWrite(pc, 4, 0x01);
+    RunFor(pc.m(), 0.025);
+    EXPECT_EQ(pc.In(kIndex) & 0xE0, 0xC0);
+    AdlibWrite(pc, 4, 0x80);
+    EXPECT_EQ(pc.In(kIndex) & 0xE0, 0x00);
+    RunFor(pc.m(), 0.020);  // the second period ends at 40.96 ms
+    EXPECT_EQ(pc.In(kIndex) & 0xE0, 0xC0);
+}
+
+// A held instrument of two sine operators, modulator quiet: the carrier's
+// pitch alone is heard.
+void LoadSine(SoundPc& pc, int ch) {
+    const uint8_t regs[11][2] = {{0x20, 0x21}, {0x23, 0x21}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+                                 {0x80, 0x0F}, {0x83, 0x0F}, {0xE0, 0x00}, {0xE3, 0x00}, {0xC0, 0x01}};
+    for (const auto& r : regs) AdlibWrite(pc, static_cast<uint8_t>(r[0] + ch), r[1]);
+}
+
+struct NoteCase {
+    int channel;
+    uint16_t fnum;
+    uint8_t block;
+    int hertz;  // fnum x 49,716 / 2^(20 - block), the chip's own clock
+};
+
+class AdlibNote : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(AdlibNote, KeyOnSoundsTheFrequencyOfFnumAndBlock) {
+    const NoteCase& t = GetParam();
+    SoundPc pc;
+    for (int r = 0xF4; r >= 0x02; --r) AdlibWrite(pc, static_cast<uint8_t>(r), 0);
+    AdlibWrite(pc, 0x01, 0x20);
+    LoadSine(pc, t.channel);
+    AdlibWrite(pc, static_cast<uint8_t>(0xA0 + t.channel), t.fnum & 0xFF);
+    AdlibWrite(pc, static_cast<uint8_t>(0xB0 + t.channel), static_cast<uint8_t>(0x20 | t.block << 2 | t.fnum >> 8));
+    const Capture c = pc.Record(1.0);
+    EXPECT_NEAR(RisingCrossings(c), t.hertz, 1 + t.hertz / 500);
+    EXPECT_GT(Peak(c), 1000);
+    AdlibWrite(pc, static_cast<uint8_t>(0xB0 + t.channel), 0);  // key off: the note dies away
+    pc.Record(0.5);
+    EXPECT_LT(Peak(pc.Record(0.2)), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, AdlibNote,
+                         ::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
+                                           NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}));
+
+// The carrier's waveform register as set, with and without register 1's
+// waveform enable: the sound of one second of the note.
+std::vector<int16_t> SineOr(uint8_t waveform, bool enable) {
+    SoundPc pc;
+    AdlibWrite(pc, 0x01, enable ? 0x20 : 0x00);
+    LoadSine(pc, 0);
+    AdlibWrite(pc, 0xE3, waveform);
+    AdlibWrite(pc, 0xA0, 0x25);
+    AdlibWrite(pc, 0xB0, 0x35);
+    return pc.Record(0.3).samples;
+}
+
+TEST(AdlibCard, WaveformsNeedTheirEnableBit) {
+    const std::vector<int16_t> sine = SineOr(0, true);
+    EXPECT_EQ(SineOr(1, false), sine);
+    EXPECT_NE(SineOr(1, true), sine);
+}
+
+}  // namespace
+}  // namespace soundprobe
