@@ -65,8 +65,12 @@ public:
 
     void Poll() override {
         if (g_signal != 0) {
+            // SIGINT is the player's own Ctrl-C; SIGTERM and SIGHUP (the
+            // terminal closed) ask the program to leave as a player would.
+            const int sig = g_signal;
             g_signal = 0;
-            m_.RequestQuit();
+            if (sig == SIGINT) m_.RequestQuit();
+            else m_.RequestLeave();
         }
         if (frontEnd_) frontEnd_->Poll();
     }

@@ -270,7 +270,7 @@ public:
         if (done_ || !m_.display) return;  // nothing to show before an adapter is there
         if (window_ && WindowLost()) {
             // Another program has destroyed it: as its close button.
-            if (!lost_) m_.RequestQuit();
+            if (!lost_) m_.RequestLeave();
             lost_ = true;
         }
         if (lost_) return;
@@ -348,7 +348,7 @@ private:
 
     void Handle(const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: m_.RequestQuit(); break;  // the window was closed: Ctrl-Break
+            case SDL_QUIT: m_.RequestLeave(); break;  // the window was closed: leave as ESC leaves
             case SDL_KEYDOWN: OnKey(e.key); break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||

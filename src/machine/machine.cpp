@@ -130,6 +130,7 @@ void Machine::DeliverTick() {
     inInterrupt_ = false;
     for (Clocked* c : clocked_) c->Advance(now_);
     host_->Tick(ticks_);
+    LeaveStep();
 }
 
 void Machine::AdvanceTo(uint64_t t) {
@@ -210,8 +211,38 @@ void Machine::Halt(uint64_t patience, uint16_t interrupts) {
 }
 
 void Machine::RequestQuit() {
+    leaveDeadline_ = 0;
     keyboard_->Break();
     if (quitDeadline_ == 0) quitDeadline_ = ticks_ + std::max<uint64_t>(1, kPitHz / divisor_);
+}
+
+namespace {
+constexpr KeyCode kEsc{0x01, 0x1B};
+constexpr uint64_t kLeavePatience = 3;  // seconds
+// Timer interrupts in `seconds` at the rate of `divisor`.
+uint64_t TicksIn(uint64_t seconds, uint32_t divisor) { return std::max<uint64_t>(1, seconds * kPitHz / divisor); }
+}  // namespace
+
+void Machine::RequestLeave() {
+    if (Leaving() || quitDeadline_ != 0) {
+        RequestQuit();
+        return;
+    }
+    leaveDeadline_ = ticks_ + TicksIn(kLeavePatience, divisor_);
+    leaveLimit_ = ticks_ + TicksIn(10, divisor_);
+    leaveKeyOut_ = false;
+    LeaveStep();
+}
+
+void Machine::LeaveStep() {
+    if (!Leaving()) return;
+    if (keyboard_->Empty()) {
+        // The program took the last ESC: it is on its way out.
+        if (leaveKeyOut_) leaveDeadline_ = ticks_ + TicksIn(kLeavePatience, divisor_);
+        keyboard_->Push(kEsc);
+        leaveKeyOut_ = true;
+    }
+    if (ticks_ >= leaveDeadline_ || ticks_ >= leaveLimit_) RequestQuit();
 }
 
 // ---- running the program -----------------------------------------------------------------

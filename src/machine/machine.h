@@ -189,6 +189,16 @@ public:
     // Asks the program to stop as Ctrl-Break does; if it has not ended a
     // second of emulated time later, Idle ends it (see QuitForced).
     void RequestQuit();
+    // Asks the program to leave as a player leaves it (the host's request:
+    // the window closed, SIGTERM, SIGHUP).  From now on the keyboard gives
+    // ESC whenever the program has taken every key: a game ends as ESC ends
+    // it, an initials entry keeps what was typed, the title screen is left
+    // and the scores are saved.  When the program takes none of these keys
+    // for three emulated seconds (its longest pause without a key test is
+    // the two seconds of "GAME OVER"), or has not ended after ten, the
+    // immediate stop of RequestQuit follows; so does a second request.
+    void RequestLeave();
+    bool Leaving() const { return leaveDeadline_ != 0; }
     bool QuitForced() const { return quitDeadline_ != 0 && ticks_ >= quitDeadline_; }
 
     // The machine the platform layer talks to.
@@ -233,6 +243,10 @@ private:
     uint64_t lastPollNs_ = 0;
     uint64_t startNs_ = 0;
     uint64_t quitDeadline_ = 0;
+    uint64_t leaveDeadline_ = 0;  // ticks; 0: no leave under way
+    uint64_t leaveLimit_ = 0;
+    bool leaveKeyOut_ = false;    // an ESC of the leave waits in the keyboard
+    void LeaveStep();
     bool inInterrupt_ = false;
     uint64_t paceSlot_ = 0;  // timer clocks; 0: emulated time follows the host's
     // The virtual clock or a paced real one: emulated time moves only by

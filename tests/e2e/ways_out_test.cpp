@@ -35,10 +35,34 @@ struct WayOut {
     // The sound switches to run it with ("" the AdLib the search finds);
     // none given: every device.
     std::vector<const char*> devices = {};
+    // What the way out leaves in the game directory, checked after it.
+    std::function<void(const harness::ScratchDir&)> check = nullptr;
+    int signalMs = 1500;
 };
 void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 void Remove(harness::ScratchDir& d, const char* name) { fs::remove(d.path() + "/" + name); }
+
+// SCORES.DAT with five entries of 5 points: any game with a dot eaten places
+// first.
+std::string LowTable() {
+    std::string s;
+    for (int i = 0; i < 5; ++i) s += std::string("\x05\0\0\0\x03OLD\0", 9);
+    return s + std::string(4, '\0');
+}
+void WriteLowTable(harness::ScratchDir& d) { d.Write("SCORES.DAT", LowTable()); }
+// The game's score was saved in first place, with no initials.
+void ExpectNewEntry(const harness::ScratchDir& d) {
+    const std::string t = d.Read("SCORES.DAT");
+    SCOPED_TRACE("SCORES.DAT");
+    ASSERT_EQ(t.size(), 49u);
+    EXPECT_NE(t.substr(0, 4), std::string("\x05\0\0\0", 4)) << "the game's score is not in first place";
+    EXPECT_EQ(t[4], 0) << "initials were entered";
+    EXPECT_EQ(t.substr(9, 9), LowTable().substr(0, 9));
+}
+// The playing game reaches the table: ENTER starts it, SPACE cuts the theme
+// short, the player eats dots on his own.
+constexpr const char* kPlaying = "60 Enter\n120 Space\n";
 
 const std::vector<WayOut>& AllWaysOut() {
     static const std::vector<WayOut> ways = {
@@ -59,21 +83,23 @@ const std::vector<WayOut>& AllWaysOut() {
         {"CtrlCOnTheTitle", "100 Ctrl-C\n", nullptr, 0, 255},
         {"CtrlCDuringTheTheme", "100 Enter\n300 Ctrl-C\n", nullptr, 0, 255},
         {"CtrlBreakDuringTheTheme", "100 Enter\n300 Ctrl-Break\n", nullptr, 0, 255},
-        {"SigtermDuringTheTheme", "60 Enter\n", nullptr, SIGTERM, 255},
-        {"SighupDuringTheTheme", "60 Enter\n", nullptr, SIGHUP, 255},
+        // SIGTERM and SIGHUP ask the program to leave as ESC leaves it.
+        {"SigtermDuringTheTheme", "60 Enter\n", nullptr, SIGTERM, 0},
+        {"SighupDuringTheTheme", "60 Enter\n", nullptr, SIGHUP, 0},
         {"SigintDuringTheTheme", "60 Enter\n", nullptr, SIGINT, 255},
+        {"SigtermDuringAPlacingGame", kPlaying, WriteLowTable, SIGTERM, 0, {""}, ExpectNewEntry, 3000},
+        {"SighupDuringAPlacingGame", kPlaying, WriteLowTable, SIGHUP, 0, {""}, ExpectNewEntry, 3000},
     };
     return ways;
 }
 
-constexpr int kSignalMs = 1500;
 constexpr int kLimitMs = 20000;
 
-// Sends the way's signal once, `kSignalMs` into the run.
+// Sends the way's signal once, `signalMs` into the run.
 std::function<void(pid_t, int)> Sender(const WayOut& w) {
     auto sent = std::make_shared<bool>(false);
     return [w, sent](pid_t pid, int ms) {
-        if (w.signal != 0 && !*sent && ms >= kSignalMs) {
+        if (w.signal != 0 && !*sent && ms >= w.signalMs) {
             *sent = true;
             ::kill(pid, w.signal);
         }
@@ -102,6 +128,7 @@ TEST_P(WaysOut, GiveTheirExitCodeAndLeaveTheSoundSilent) {
         const auto run = hardening::RunPlain(args, dir.path(), Sender(w), kLimitMs);
         EXPECT_EQ(run.exitCode, w.exitCode) << w.name << " " << device;
         EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << w.name << " " << device;
+        if (w.check) w.check(dir);
     }
 }
 
@@ -122,6 +149,7 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
     EXPECT_EQ(run.exitCode, w.exitCode) << w.name;
     EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << w.name;
     EXPECT_TRUE(run.terminalModesRestored) << w.name << ": the terminal keeps the game's input modes";
+    if (w.check) w.check(dir);
     const std::string& out = run.output;
     if (out.find("\x1b[?1049h") != std::string::npos) {
         EXPECT_TRUE(EndsWith(out, "\x1b[?1049h", "\x1b[?1049l")) << w.name << ": the alternate screen stays";
@@ -224,48 +252,73 @@ private:
     Display* display_ = nullptr;
 };
 
-// Runs the theme in a window on `x` and does `end` to the window called
-// "ZUBI ZUBI" once it is there: the program stops as on Ctrl-Break, exit
-// code 255 and every device silent.
-void EndTheWindowDuringTheTheme(XServer& x, bool (XServer::*end)(const char*)) {
+// Runs a placing game in a window on `x` and does `end` to the window
+// `times` times, 3 s into the run.
+struct WindowRun {
+    bool ended = false;
+    int exitCode = -1;
+    std::string trace, scores;
+};
+WindowRun EndTheWindow(XServer& x, const char* device, int times, bool (XServer::*end)(const char*)) {
     const char* previous = std::getenv("DISPLAY");
     const std::string display = previous ? previous : "";
     ::setenv("DISPLAY", x.name().c_str(), 1);
     // The X and OpenGL libraries keep memory to the end on purpose.
     const std::string asan = hardening::LeakChecksOff();
-    for (const char* device : {"", "/gm"}) {
-        harness::ScratchDir dir;
-        dir.CopyGameData();
-        dir.Write("script.txt", "60 Enter\n");
-        auto args = hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
-                                            "--input=script.txt", "--trace=trace.txt"});
-        if (*device) args.push_back(device);
-        bool ended = false;
-        const auto run = hardening::RunPlain(
-            args, dir.path(), [&](pid_t, int ms) { ended = ended || (ms >= kSignalMs && (x.*end)("ZUBI ZUBI")); },
-            kLimitMs);
-        EXPECT_TRUE(ended) << device << ": the window never came";
-        EXPECT_EQ(run.exitCode, 255) << device;
-        EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << device;
-    }
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    WriteLowTable(dir);
+    dir.Write("script.txt", kPlaying);
+    auto args = hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
+                                        "--input=script.txt", "--trace=trace.txt"});
+    if (*device) args.push_back(device);
+    WindowRun r;
+    const auto run = hardening::RunPlain(
+        args, dir.path(),
+        [&](pid_t, int ms) {
+            if (r.ended || ms < 3000) return;
+            for (int i = 0; i < times; ++i) r.ended = (x.*end)("ZUBI ZUBI");
+        },
+        kLimitMs);
+    r.exitCode = run.exitCode;
+    r.trace = dir.Read("trace.txt");
+    r.scores = dir.Read("SCORES.DAT");
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     if (previous) ::setenv("DISPLAY", display.c_str(), 1);
     else ::unsetenv("DISPLAY");
+    return r;
 }
 
-// The window's close button during the theme is a Ctrl-Break.
-TEST(WindowWayOut, ClosingTheWindowDuringTheTheme) {
+// The window's close button asks the program to leave as ESC leaves it: a
+// game in play ends, its score is saved, the exit code is 0 and every device
+// is silent.  So does the window destroyed by another program: the X errors
+// that follow are the window's close, not the end of the process.
+void ExpectTheScoreSaved(bool (XServer::*end)(const char*)) {
     XServer x;
     if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
-    EndTheWindowDuringTheTheme(x, &XServer::Close);
+    for (const char* device : {"", "/gm"}) {
+        const WindowRun r = EndTheWindow(x, device, 1, end);
+        EXPECT_TRUE(r.ended) << device << ": the window never came";
+        EXPECT_EQ(r.exitCode, 0) << device;
+        EXPECT_EQ(hardening::Sounding(r.trace), "") << device;
+        ASSERT_EQ(r.scores.size(), 49u);
+        EXPECT_NE(r.scores.substr(0, 4), LowTable().substr(0, 4)) << device << ": the game's score was lost";
+    }
 }
 
-// So is the window destroyed by another program: the X errors that follow
-// are the window's close, not the end of the process.
-TEST(WindowWayOut, DestroyingTheWindowDuringTheTheme) {
+TEST(WindowWayOut, ClosingTheWindowDuringAPlacingGameSavesIt) { ExpectTheScoreSaved(&XServer::Close); }
+TEST(WindowWayOut, DestroyingTheWindowDuringAPlacingGameSavesIt) { ExpectTheScoreSaved(&XServer::Destroy); }
+
+// A second close while the program is on its way out stops it at once, as
+// Ctrl-Break does: nothing is saved.
+TEST(WindowWayOut, ClosingTwiceStopsAtOnce) {
     XServer x;
     if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
-    EndTheWindowDuringTheTheme(x, &XServer::Destroy);
+    const WindowRun r = EndTheWindow(x, "", 2, &XServer::Close);
+    EXPECT_TRUE(r.ended) << "the window never came";
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(hardening::Sounding(r.trace), "");
+    EXPECT_EQ(r.scores, LowTable());
 }
 
 #endif
