@@ -227,12 +227,13 @@ const bool kPlayBenchmarks = [] {
 }();
 
 // Ten seconds on the title screen with no front end, from one second after
-// the start (the title is then drawn) to SIGTERM.  Goal: under 0.5 %.
+// the start (the title is then drawn) to SIGTERM; --max-ticks makes it a
+// run that may go unattended.  Goal: under 0.5 %.
 void BM_TitleWaitCpu(benchmark::State& state) {
     GameDir dir;
     for (auto _ : state) {
         Usage u;
-        const double percent = SteadyCpuPercent({"--display=none", "--clock=real"}, dir.path, false, {}, 1, u);
+        const double percent = SteadyCpuPercent({"--display=none", "--clock=real", "--max-ticks=1000000"}, dir.path, false, {}, 1, u);
         Report(state, u);
         state.counters["cpu_percent"] = percent;
         state.counters["goal"] = 0.5;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/options.h"
 #include "machine/machine.h"
@@ -33,5 +34,10 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Ma
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::Machine& m);
 // Whether a graphical display is there for the window.
 bool WindowAvailable();
+// Why no window can be seen here ("cannot open display :1"); empty when one
+// can.  SDL's offscreen and dummy video drivers show nothing: no window.
+const std::string& NoWindowReason();
+// Whether DISPLAY or WAYLAND_DISPLAY names a display.
+bool DisplayNamed();
 
 }  // namespace host

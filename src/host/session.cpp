@@ -138,20 +138,20 @@ private:
 };
 
 std::unique_ptr<FrontEnd> ChooseFrontEnd(const Options& o, machine::Machine& m) {
-    DisplayKind kind = o.display;
-    if (kind == DisplayKind::Auto) {
-        if (WindowAvailable()) kind = DisplayKind::Window;
-        else if (::isatty(1)) kind = DisplayKind::Terminal;
-        else kind = DisplayKind::None;
-    }
-    if (kind == DisplayKind::Window) {
+    if (o.display == DisplayKind::None) return nullptr;
+    if (o.display == DisplayKind::Terminal) return MakeTerminalFrontEnd(o, m);
+    std::string noWindow = NoWindowReason();
+    if (noWindow.empty()) {
         if (auto fe = MakeWindowFrontEnd(o, m)) return fe;
-        if (o.display == DisplayKind::Window) std::fprintf(stderr, "zubi: no window can be opened here\n");
+        noWindow = "the window cannot be opened";
     }
-    if (kind == DisplayKind::Terminal || kind == DisplayKind::Window) {
-        if (auto fe = MakeTerminalFrontEnd(o, m)) return fe;
-    }
-    return nullptr;
+    // The terminal when standard output is one, else nothing.  Said on a
+    // line of its own where a window was asked for or a display is named.
+    auto fe = MakeTerminalFrontEnd(o, m);
+    if (o.display == DisplayKind::Window || DisplayNamed())
+        std::fprintf(stderr, "zubi: no window: %s; %s\n", noWindow.c_str(),
+                     fe ? "playing in the terminal" : "nothing shows the picture");
+    return fe;
 }
 
 }  // namespace
@@ -182,7 +182,19 @@ int RunSession(const Options& o, void (*entry)()) {
     m.dos().SetDirectories(o.gameDir, o.dataDir);
     const bool live = AttachSound(*pc, o);
     host.OpenTrace();
-    host.Start(std::move(script), ChooseFrontEnd(o, m));
+    auto frontEnd = ChooseFrontEnd(o, m);
+    if (!frontEnd && o.clock == machine::ClockMode::Real && o.inputScript.empty() && !o.maxTicks) {
+        // Nothing could ever press a key: the run would go on for ever.
+        std::fprintf(stderr,
+                     "zubi: nothing can show this run or take its keys: play in a window or a terminal, or give "
+                     "--input=FILE, --max-ticks=N or --clock=virtual\n");
+        host.Finish();
+        pc->CloseSinks();
+        StopRecording();
+        m.SetHost(nullptr);
+        return 64;
+    }
+    host.Start(std::move(script), std::move(frontEnd));
     if (!host.HasFrontEnd() && !live) m.PaceInSlots(kPaceSlotNs);
 
     struct sigaction sa {};

@@ -609,26 +609,40 @@ private:
     std::vector<InputEvent> events_;
 };
 
-bool HaveDisplay() {
+}  // namespace
+
+}  // namespace window
+
+bool DisplayNamed() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
 }
 
-}  // namespace
-
-}  // namespace window
-
-bool WindowAvailable() {
-    static const bool available = [] {
-        if (!window::HaveDisplay()) return false;
+const std::string& NoWindowReason() {
+    static const std::string reason = []() -> std::string {
+        const char* x = std::getenv("DISPLAY");
+        if (!DisplayNamed()) return "no display is named (DISPLAY is not set)";
+        const std::string where = x && *x ? std::string("display ") + x
+                                          : std::string("Wayland display ") + std::getenv("WAYLAND_DISPLAY");
         window::SetHints();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return "cannot open " + where;
+        // When the display cannot be reached SDL falls back to drivers that
+        // draw into memory: a window there is open on nothing.
+        std::string why;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+            const char* asked = std::getenv("SDL_VIDEODRIVER");
+            why = asked && SDL_strcasecmp(asked, driver) == 0 ? std::string("SDL's ") + driver + " video driver shows nothing"
+                                                               : "cannot open " + where;
+        }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return true;
+        return why;
     }();
-    return available;
+    return reason;
 }
+
+bool WindowAvailable() { return NoWindowReason().empty(); }
 
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Machine& m) {
     if (!WindowAvailable()) return nullptr;
