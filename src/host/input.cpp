@@ -171,6 +171,8 @@ std::optional<std::string> LoadScript(const std::string& path, std::vector<Scrip
 }
 
 void Deliver(machine::Machine& m, const InputEvent& e) {
+    // The key that ends a pause reaches nothing, and is not recorded.
+    const bool swallowed = e.kind == InputEvent::Kind::Key && m.keyboard().Paused();
     switch (e.kind) {
         case InputEvent::Kind::Key: m.keyboard().Push(e.key); break;
         case InputEvent::Kind::CtrlBreak: m.keyboard().Break(); break;
@@ -183,7 +185,7 @@ void Deliver(machine::Machine& m, const InputEvent& e) {
             m.keyboard().Notify();
             break;
     }
-    if (g_record.Good()) {
+    if (g_record.Good() && !swallowed) {
         // Every line is handed on at once, so that a run that is killed
         // keeps its script up to there.
         g_record.Print("%llu %s\n", static_cast<unsigned long long>(m.Ticks()), EventText(e).c_str());

@@ -65,6 +65,8 @@ using Setter = std::string (*)(std::string_view value, Options& o);
 std::string SetDisplay(std::string_view v, Options& o) { return OneOf(v, kDisplays, o.display); }
 std::string SetMachine(std::string_view v, Options& o) { return OneOf(v, kMachines, o.machine); }
 std::string SetClock(std::string_view v, Options& o) { return OneOf(v, kClocks, o.clock); }
+constexpr Named<bool> kUnfocused[] = {{"pause", true}, {"run", false}};
+std::string SetUnfocused(std::string_view v, Options& o) { return OneOf(v, kUnfocused, o.pauseUnfocused); }
 
 std::string SetCards(std::string_view list, Options& o) {
     SoundCards cards{false, false, std::nullopt, std::nullopt};
@@ -230,6 +232,8 @@ constexpr HostOption kHostOptions[] = {
     {"--max-ticks", "N", "stop as Ctrl-Break does at tick N", SetMaxTicks},
     {"--scale", "N", "window size: N times the picture", SetScale},
     {"--fullscreen", "", "the window fills the screen", SetFullscreen},
+    {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)", SetUnfocused,
+     Complete::Words},
     {"--game-dir", "DIR", "the game directory: its files are read\nfirst, scores and pictures go there", SetGameDir,
      Complete::Files},
     {"--verbose", "", "show the messages of FluidSynth, ALSA\nand SDL", SetVerbose},

@@ -46,6 +46,7 @@ struct Options {
     std::string dataDir;  // the installed data under it (set at the start, not an option)
     bool verbose = false;  // the libraries' own messages on standard error
     bool listMidiPorts = false;  // --midi=list
+    bool pauseUnfocused = true;  // the window pauses the game while it has lost the focus
     bool help = false;
     bool version = false;
     bool writeConfig = false;

@@ -161,7 +161,7 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
     if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
         return {KeyAction::Fullscreen, "", {}};
     if (scancode == SDL_SCANCODE_F12) return {KeyAction::Snapshot, "", {}};
-    if (ctrl && scancode == SDL_SCANCODE_PAUSE) return {KeyAction::Break, "Ctrl-Break", {}};
+    if (scancode == SDL_SCANCODE_PAUSE) return ctrl ? PcKey{KeyAction::Break, "Ctrl-Break", {}} : PcKey{KeyAction::Pause, "", {}};
     if (alt && (scancode == SDL_SCANCODE_MINUS || scancode == SDL_SCANCODE_KP_MINUS))
         return {KeyAction::VolumeDown, "", {}};
     if (alt && (scancode == SDL_SCANCODE_EQUALS || scancode == SDL_SCANCODE_KP_PLUS))
@@ -344,6 +344,15 @@ private:
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
         ReadStick();
+        ShowPause();
+    }
+
+    // The title says when the game is paused.
+    void ShowPause() {
+        const bool paused = m_.Paused();
+        if (!window_ || paused == titlePaused_) return;
+        titlePaused_ = paused;
+        SDL_SetWindowTitle(window_, paused ? "ZUBI ZUBI (paused)" : "ZUBI ZUBI");
     }
 
     void Handle(const SDL_Event& e) {
@@ -354,6 +363,9 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESTORED)
                     present_ = true;
+                // Away from the window the game waits for the player.
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && o_.pauseUnfocused) m_.Hold(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_.Hold(false);
                 break;
             case SDL_JOYDEVICEADDED:
                 if (!stick_) OpenStick();
@@ -389,6 +401,9 @@ private:
                 Deliver(m_, e);
                 break;
             }
+            case KeyAction::Pause:
+                if (!k.repeat) m_.keyboard().Pause();
+                break;
             case KeyAction::Fullscreen:
                 if (!k.repeat) ToggleFullscreen();
                 break;
@@ -461,12 +476,14 @@ private:
         }
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
         WatchDisplay(window_);
+        titlePaused_ = false;
         displayFd_ = DisplayFd(window_);
         mustPump_ = true;
         Upload();
     }
 
     void Close() {
+        if (window_) m_.Hold(false);  // a focus that is gone holds nothing
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) DestroyWindow(window_);
@@ -602,6 +619,7 @@ private:
     bool mustPump_ = false;
     bool rerender_ = false;
     bool lost_ = false;  // the window is gone: nothing more is done with it
+    bool titlePaused_ = false;  // the title says "paused"
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What a key pressed in the window gives: a PC key for the BIOS keyboard
 // buffer with the scan code of its place on the keyboard and the character
-// it types, Ctrl-Break, or one of the window's own keys.
+// it types, Ctrl-Break, Pause, or one of the window's own keys.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +13,7 @@
 
 namespace host::window {
 
-enum class KeyAction { None, Key, Break, Fullscreen, Snapshot, VolumeDown, VolumeUp };
+enum class KeyAction { None, Key, Break, Pause, Fullscreen, Snapshot, VolumeDown, VolumeUp };
 
 struct PcKey {
     KeyAction action = KeyAction::None;

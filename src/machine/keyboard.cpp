@@ -146,6 +146,10 @@ std::optional<KeyCode> KeyByName(std::string_view name) {
 
 bool Keyboard::Push(KeyCode key) {
     event_ = true;
+    if (paused_) {
+        paused_ = false;
+        return true;
+    }
     const int next = (tail_ + 1) % (kEntries + 1);
     if (next == head_) return false;
     buffer_[tail_] = key;
@@ -160,6 +164,7 @@ KeyCode Keyboard::Pop() {
 }
 
 void Keyboard::Break() {
+    paused_ = false;
     break_ = true;
     Push(KeyCode{0, 0});
 }

@@ -52,6 +52,13 @@ public:
     // the buffer.
     void Break();
     bool TakeBreak();
+    // The Pause key: the BIOS holds the machine until the next key, which
+    // ends the pause and goes nowhere.  Ctrl-Break ends it too.
+    void Pause() {
+        paused_ = true;
+        event_ = true;
+    }
+    bool Paused() const { return paused_; }
     // Whether an input event arrived since the last call (wakes Idle).
     bool TakeEvent();
     // Marks an input event that is not a key (the stick moved).
@@ -62,6 +69,7 @@ private:
     int head_ = 0, tail_ = 0;
     bool break_ = false;
     bool event_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace machine

@@ -150,6 +150,7 @@ void Machine::AdvanceTo(uint64_t t) {
 }
 
 void Machine::SyncSlow() {
+    if (Paused()) WaitWhilePaused();
     if (clock_ == ClockMode::Real) {
         const uint64_t ns = HostNs();
         if (ns - lastPollNs_ >= 1000000) {
@@ -185,6 +186,7 @@ void Machine::PaceInSlots(uint64_t slotNs) {
 void Machine::Halt(uint64_t patience, uint16_t interrupts) {
     if (inInterrupt_) return;
     host_->Poll();
+    if (Paused()) WaitWhilePaused();
     if (clock_ == ClockMode::Virtual) {
         AdvanceTo(nextTick_);
         return;
@@ -210,7 +212,25 @@ void Machine::Halt(uint64_t patience, uint16_t interrupts) {
     AdvanceTo(NsToClocks(lastPollNs_));
 }
 
+bool Machine::Paused() const { return held_ || keyboard_->Paused(); }
+
+void Machine::WaitWhilePaused() {
+    if (inInterrupt_) return;
+    const uint64_t from = MonotonicNs();
+    host_->Paused(true);
+    while (Paused()) {
+        host_->Frame();  // an exposed window is drawn again
+        host_->WaitUntil(MonotonicNs() + 100000000);  // or the next input event
+        host_->Poll();
+    }
+    host_->Paused(false);
+    // The host's time of the pause is not the machine's.
+    startNs_ += MonotonicNs() - from;
+    lastPollNs_ = HostNs();
+}
+
 void Machine::RequestQuit() {
+    held_ = false;
     leaveDeadline_ = 0;
     keyboard_->Break();
     if (quitDeadline_ == 0) quitDeadline_ = ticks_ + std::max<uint64_t>(1, kPitHz / divisor_);
@@ -228,6 +248,8 @@ void Machine::RequestLeave() {
         RequestQuit();
         return;
     }
+    held_ = false;
+    if (keyboard_->Paused()) keyboard_->Push(kEsc);  // the key that ends the pause
     leaveDeadline_ = ticks_ + TicksIn(kLeavePatience, divisor_);
     leaveLimit_ = ticks_ + TicksIn(10, divisor_);
     leaveKeyOut_ = false;

@@ -92,6 +92,8 @@ public:
     virtual void ConsoleByte(uint8_t byte);
     // Called after each delivered timer period with the tick count.
     virtual void Tick(uint64_t /*tick*/) {}
+    // The machine stops for a pause (true) and goes on (false).
+    virtual void Paused(bool /*on*/) {}
     // Called for every port write (for traces).
     virtual void PortWrite(uint64_t /*tick*/, uint16_t /*port*/, uint16_t /*value*/, bool /*word*/) {}
 };
@@ -199,6 +201,13 @@ public:
     // immediate stop of RequestQuit follows; so does a second request.
     void RequestLeave();
     bool Leaving() const { return leaveDeadline_ != 0; }
+    // A pause of the whole PC: the Pause key (see Keyboard::Pause) or the
+    // host's hold (the window lost the input focus).  Time stands still, no
+    // timer interrupt comes and the sound stops; the program is held at its
+    // next entry into the machine until the pause ends.  A request to leave
+    // or to stop ends it.
+    void Hold(bool on) { held_ = on && !Leaving() && quitDeadline_ == 0; }
+    bool Paused() const;
     bool QuitForced() const { return quitDeadline_ != 0 && ticks_ >= quitDeadline_; }
 
     // The machine the platform layer talks to.
@@ -247,6 +256,8 @@ private:
     uint64_t leaveLimit_ = 0;
     bool leaveKeyOut_ = false;    // an ESC of the leave waits in the keyboard
     void LeaveStep();
+    bool held_ = false;
+    void WaitWhilePaused();
     bool inInterrupt_ = false;
     uint64_t paceSlot_ = 0;  // timer clocks; 0: emulated time follows the host's
     // The virtual clock or a paced real one: emulated time moves only by

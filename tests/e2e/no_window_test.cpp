@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "hardening/hardening.h"
+#include "e2e/hardening.h"
 
 namespace {
 

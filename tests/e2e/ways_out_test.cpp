@@ -19,7 +19,7 @@
 #include "e2e/hardening.h"
 
 #ifdef ZUBI_TEST_X11
-#include <X11/Xlib.h>
+#include "e2e/xserver.h"
 #endif
 
 namespace {
@@ -166,91 +166,6 @@ INSTANTIATE_TEST_SUITE_P(Hardening, WaysOut, ::testing::ValuesIn(AllWaysOut()),
 
 #ifdef ZUBI_TEST_X11
 
-// An X server of the test's own: Xvfb on a display number it finds free
-// itself (tests run at the same time each get their own).
-class XServer {
-public:
-    XServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // The server writes its number once it takes connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return;
-        name_ = ":" + number;
-        display_ = XOpenDisplay(name_.c_str());
-    }
-    ~XServer() {
-        if (display_) XCloseDisplay(display_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Display* display() const { return display_; }
-    const std::string& name() const { return name_; }
-
-    // Asks the window called `title` to close, as a window manager does when
-    // its close button is pressed.  Answers false while there is none.
-    bool Close(const char* title) {
-        const Window w = Find(DefaultRootWindow(display_), title);
-        if (!w) return false;
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, w, False, NoEventMask, &e);
-        XFlush(display_);
-        return true;
-    }
-
-    // Destroys the window called `title` from this connection, as
-    // `xdotool windowclose` does.  Answers false while there is none.
-    bool Destroy(const char* title) {
-        const Window w = Find(DefaultRootWindow(display_), title);
-        if (!w) return false;
-        XDestroyWindow(display_, w);
-        XSync(display_, False);
-        return true;
-    }
-
-private:
-    Window Find(Window w, const char* title) {
-        char* name = nullptr;
-        if (XFetchName(display_, w, &name) && name) {
-            const bool match = std::string(name) == title;
-            XFree(name);
-            if (match) return w;
-        }
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        Window found = 0;
-        if (XQueryTree(display_, w, &root, &parent, &children, &n)) {
-            for (unsigned i = 0; i < n && !found; ++i) found = Find(children[i], title);
-            if (children) XFree(children);
-        }
-        return found;
-    }
-
-    std::string name_;
-    pid_t pid_ = -1;
-    Display* display_ = nullptr;
-};
 
 // Runs a placing game in a window on `x` and does `end` to the window
 // `times` times, 3 s into the run.
@@ -259,6 +174,8 @@ struct WindowRun {
     int exitCode = -1;
     std::string trace, scores;
 };
+using hardening::XServer;
+
 WindowRun EndTheWindow(XServer& x, const char* device, int times, bool (XServer::*end)(const char*)) {
     const char* previous = std::getenv("DISPLAY");
     const std::string display = previous ? previous : "";

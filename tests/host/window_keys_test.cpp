@@ -66,7 +66,9 @@ TEST(WindowKeys, SdlKeysGiveTheirPcScanCodesAndCharacters) {
         {SDL_SCANCODE_C, SDLK_c, kCtrl, KeyAction::Key, "Ctrl-C", 0x2E, 0x03},
         {SDL_SCANCODE_C, SDLK_c, KMOD_RCTRL | kShift, KeyAction::Key, "Ctrl-C", 0x2E, 0x03},
         {SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl, KeyAction::Break, "Ctrl-Break", 0, 0},
-        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, KeyAction::None, nullptr, 0, 0},
+        // Pause on its own pauses the whole PC.
+        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, KeyAction::Pause, nullptr, 0, 0},
+        {SDL_SCANCODE_PAUSE, SDLK_PAUSE, kShift, KeyAction::Pause, nullptr, 0, 0},
         {SDL_SCANCODE_A, SDLK_a, kCtrl, KeyAction::None, nullptr, 0, 0},
         {SDL_SCANCODE_A, SDLK_a, kAlt, KeyAction::None, nullptr, 0, 0},
         {SDL_SCANCODE_TAB, SDLK_TAB, kShift, KeyAction::None, nullptr, 0, 0},
