@@ -66,6 +66,8 @@ std::string SetDisplay(std::string_view v, Options& o) { return OneOf(v, kDispla
 std::string SetMachine(std::string_view v, Options& o) { return OneOf(v, kMachines, o.machine); }
 std::string SetClock(std::string_view v, Options& o) { return OneOf(v, kClocks, o.clock); }
 constexpr Named<bool> kUnfocused[] = {{"pause", true}, {"run", false}};
+constexpr Named<Scaling> kScalings[] = {{"aspect", Scaling::Aspect}, {"integer", Scaling::Integer}};
+std::string SetScaling(std::string_view v, Options& o) { return OneOf(v, kScalings, o.scaling); }
 std::string SetUnfocused(std::string_view v, Options& o) { return OneOf(v, kUnfocused, o.pauseUnfocused); }
 
 std::string SetCards(std::string_view list, Options& o) {
@@ -232,6 +234,7 @@ constexpr HostOption kHostOptions[] = {
     {"--max-ticks", "N", "stop as Ctrl-Break does at tick N", SetMaxTicks},
     {"--scale", "N", "window size: N times the picture", SetScale},
     {"--fullscreen", "", "the window fills the screen", SetFullscreen},
+    {"--scaling", "aspect|integer", "the picture in the window: 4:3 as large\nas it fits, or the largest whole\nmultiple nearest 4:3", SetScaling, Complete::Words},
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)", SetUnfocused,
      Complete::Words},
     {"--game-dir", "DIR", "the game directory: its files are read\nfirst, scores and pictures go there", SetGameDir,

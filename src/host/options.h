@@ -17,6 +17,9 @@ namespace host {
 enum class DisplayKind { Auto, Window, Terminal, None };
 enum class AudioKind { Auto, Sdl, Wav, None };
 enum class MidiKind { Synth, Alsa, File, None };
+// How the window fits the picture: 4:3 as large as it goes, or whole screen
+// pixels for each of the picture's.
+enum class Scaling { Aspect, Integer };
 
 using machine::SoundCards;
 
@@ -41,6 +44,7 @@ struct Options {
     std::optional<uint64_t> maxTicks;
     int volume = 100;  // of the sound, 0 to 100: 100 is the level every device is matched to
     int scale = 0;     // 0: fit the screen
+    Scaling scaling = Scaling::Aspect;
     bool fullscreen = false;
     std::string gameDir;  // --game-dir: the player's game directory
     std::string dataDir;  // the installed data under it (set at the start, not an option)

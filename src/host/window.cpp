@@ -19,6 +19,7 @@
 #include "host/input.h"
 #include "host/session.h"
 #include "host/terminal.h"
+#include "host/window_fit.h"
 #include "host/window_keys.h"
 #include "window_icon.h"
 
@@ -38,6 +39,25 @@ bool WindowLost();
 // SDL_DestroyWindow; for a window that is gone, the errors of destroying it
 // are waited for while they are still taken so.
 void DestroyWindow(SDL_Window* window);
+// Without a window manager nobody carries out SDL's fullscreen requests:
+// the window itself is then moved and sized to the whole display, or back to
+// `windowed` (answers whether it did that).
+bool FollowWithoutWindowManager(SDL_Window* window, const Rect& windowed);
+
+Rect FitPicture(int w, int h, Scaling scaling) {
+    if (w <= 0 || h <= 0) return {};
+    if (scaling == Scaling::Integer) {
+        // The tallest whole pixel height whose nearest width fits.
+        for (int py = h / kPictureH; py >= 1; --py) {
+            const int px = std::max(1, (py * 5 + 3) / 6);
+            if (px * kPictureW > w) continue;
+            const int pw = px * kPictureW, ph = py * kPictureH;
+            return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+        }
+    }
+    const int pw = std::min(w, h * 4 / 3), ph = std::min(h, pw * 3 / 4);
+    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
 
 namespace {
 
@@ -474,6 +494,10 @@ private:
             failed_ = true;  // go on without a picture
             return;
         }
+        if (fullscreen_) {
+            windowed_ = {(SDL_WINDOWPOS_CENTERED), (SDL_WINDOWPOS_CENTERED), w, h};
+            FollowWithoutWindowManager(window_, windowed_);
+        }
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
         WatchDisplay(window_);
         titlePaused_ = false;
@@ -501,9 +525,6 @@ private:
                                          picture_.width, picture_.height);
             textureW_ = picture_.width;
             textureH_ = picture_.height;
-            int lw, lh;
-            AspectSize(lw, lh);
-            SDL_RenderSetLogicalSize(renderer_, lw, lh);  // 4:3, the rest is black
         }
         if (!texture_) return;
         SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
@@ -514,7 +535,12 @@ private:
         present_ = false;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // The drawable as it is now, whatever the last toggle or resize did.
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+        const Rect r = FitPicture(w, h, o_.scaling);
+        const SDL_Rect to{r.x, r.y, r.w, r.h};
+        if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &to);
         SDL_RenderPresent(renderer_);
         mustPump_ = true;  // the display's answers may have brought events along
     }
@@ -522,7 +548,12 @@ private:
     void ToggleFullscreen() {
         fullscreen_ = !fullscreen_;
         if (!window_) return;
+        if (fullscreen_) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        }
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        FollowWithoutWindowManager(window_, windowed_);
         SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
         present_ = true;
         mustPump_ = true;
@@ -620,6 +651,7 @@ private:
     bool rerender_ = false;
     bool lost_ = false;  // the window is gone: nothing more is done with it
     bool titlePaused_ = false;  // the title says "paused"
+    Rect windowed_;             // the window's place before fullscreen
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered
@@ -734,3 +766,31 @@ bool host::window::WindowLost() { return false; }
 void host::window::DestroyWindow(SDL_Window* window) { SDL_DestroyWindow(window); }
 
 #endif
+bool host::window::FollowWithoutWindowManager(SDL_Window* window, const Rect& windowed) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(ZUBI_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    // A window manager holds the selection WM_Sn of its screen.
+    char name[16];
+    std::snprintf(name, sizeof name, "WM_S%d", DefaultScreen(display));
+    if (XGetSelectionOwner(display, XInternAtom(display, name, False)) != 0) return false;
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN)) {
+        // Windowed again: SDL sizes a window itself.
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(window, windowed.x, windowed.y);
+        return true;
+    }
+    SDL_Rect r{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &r) != 0) return false;
+    XMoveResizeWindow(display, info.info.x11.window, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+    XRaiseWindow(display, info.info.x11.window);
+    XFlush(display);
+    return true;
+#else
+    (void)window;
+    (void)windowed;
+    return false;
+#endif
+}

@@ -1,12 +1,15 @@
 // The window as a player uses it, on an X server of the test's own: pause on
-// the Pause key and while the focus is away.
+// the Pause key and while the focus is away; the picture fits the window in
+// every size and in fullscreen, with a window manager and without one.
 #include <gtest/gtest.h>
 
 #ifdef ZUBI_TEST_X11
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "harness/harness.h"
 #include "e2e/hardening.h"
 #include "e2e/xserver.h"
+#include "host/window_fit.h"
 
 namespace {
 
@@ -116,6 +120,117 @@ TEST(WindowPause, AWindowWithoutTheFocusPauses) {
 
 TEST(WindowPause, UnfocusedRunKeepsItRunning) {
     Play({"--unfocused=run"}, {{1500, Focus(true), "ZUBI ZUBI", false}, {0, Focus(false), "ZUBI ZUBI", false}});
+}
+
+// The bounding box of what is not black.
+host::window::Rect Drawn(const hardening::XServer::Image& image) {
+    int x0 = image.w, y0 = image.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < image.h; ++y)
+        for (int x = 0; x < image.w; ++x)
+            if (image.at(x, y) != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// The title screen is drawn inside the picture's place and nearly fills it
+// (its outer pixels are partly black).
+void ExpectFilled(const hardening::XServer::Image& image, host::Scaling scaling, const char* what) {
+    const auto want = host::window::FitPicture(image.w, image.h, scaling);
+    const auto got = Drawn(image);
+    SCOPED_TRACE(std::string(what) + " in " + std::to_string(image.w) + "x" + std::to_string(image.h));
+    EXPECT_GE(got.x, want.x);
+    EXPECT_GE(got.y, want.y);
+    EXPECT_LE(got.x + got.w, want.x + want.w);
+    EXPECT_LE(got.y + got.h, want.y + want.h);
+    EXPECT_GE(got.w, want.w * 95 / 100);
+    EXPECT_GE(got.h, want.h * 95 / 100);
+}
+
+// F11 twice: fullscreen covers the screen with the picture at 4:3, and back
+// in the window the picture fills the window again.
+void ToggleFullscreen(bool windowManager) {
+    hardening::XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    if (windowManager && !x.StartWindowManager()) GTEST_SKIP() << "no openbox to manage the window";
+    harness::ScratchDir dir;
+    dir.Write("script.txt", "# the title screen\n");
+    dir.CopyGameData();
+    int step = 0, at = 0;
+    hardening::XServer::Image window, full, back;
+    const int code = RunInWindow(x, dir, {}, [&](Window w, int ms) {
+        if (!w || ms < 1500 || ms < at) return false;
+        at = ms + 700;
+        switch (step++) {
+            case 0: window = x.Grab(w); x.Focus(w); x.Key(w, XK_F11); return false;
+            case 1: full = x.Grab(w); x.Key(w, XK_F11); return false;
+            default: back = x.Grab(w); return true;
+        }
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_GT(back.w, 0) << "the window never came";
+    EXPECT_EQ(full.w, 1024);
+    EXPECT_EQ(full.h, 768);
+    EXPECT_EQ(back.w, window.w);
+    EXPECT_EQ(back.h, window.h);
+    ExpectFilled(window, host::Scaling::Aspect, "the window");
+    ExpectFilled(full, host::Scaling::Aspect, "fullscreen");
+    ExpectFilled(back, host::Scaling::Aspect, "the window again");
+}
+
+TEST(WindowFit, FullscreenWithoutAWindowManager) { ToggleFullscreen(false); }
+TEST(WindowFit, FullscreenWithAWindowManager) { ToggleFullscreen(true); }
+
+// The spacing of the colour changes along x and along y, counted from the
+// picture's place: every pixel of the picture is as wide and as high as any
+// other.
+int Spacing(const hardening::XServer::Image& image, bool alongX, int from) {
+    int g = 0;
+    for (int y = alongX ? 0 : 1; y < image.h; ++y)
+        for (int x = alongX ? 1 : 0; x < image.w; ++x)
+            if (image.at(x, y) != (alongX ? image.at(x - 1, y) : image.at(x, y - 1)))
+                g = std::gcd(g, (alongX ? x : y) - from);
+    return g;
+}
+
+TEST(WindowFit, IntegerScalingGivesEveryPixelTheSameSize) {
+    hardening::XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    harness::ScratchDir dir;
+    dir.Write("script.txt", "# the title screen\n");
+    dir.CopyGameData();
+    struct Size {
+        int w, h, px, py;
+    };
+    const Size kSizes[] = {{800, 600, 5, 6}, {1000, 700, 6, 7}, {700, 650, 4, 5}};
+    std::vector<hardening::XServer::Image> shots;
+    size_t next = 0;
+    int at = 0;
+    const int code = RunInWindow(x, dir, {"--scaling=integer"}, [&](Window w, int ms) {
+        if (!w || ms < 1500 || ms < at) return false;
+        at = ms + 700;
+        if (next > 0) shots.push_back(x.Grab(w));
+        if (next == std::size(kSizes)) return true;
+        x.MoveResize(w, 0, 0, kSizes[next].w, kSizes[next].h);
+        ++next;
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(shots.size(), std::size(kSizes)) << "the window never came";
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const auto& shot = shots[i];
+        ASSERT_EQ(shot.w, kSizes[i].w);
+        ASSERT_EQ(shot.h, kSizes[i].h);
+        const auto place = host::window::FitPicture(shot.w, shot.h, host::Scaling::Integer);
+        EXPECT_EQ(place.w, 160 * kSizes[i].px);
+        EXPECT_EQ(place.h, 100 * kSizes[i].py);
+        ExpectFilled(shot, host::Scaling::Integer, "integer scaling");
+        EXPECT_EQ(Spacing(shot, true, place.x), kSizes[i].px) << shot.w << "x" << shot.h;
+        EXPECT_EQ(Spacing(shot, false, place.y), kSizes[i].py) << shot.w << "x" << shot.h;
+    }
 }
 
 }  // namespace
