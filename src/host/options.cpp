@@ -68,6 +68,9 @@ std::string SetClock(std::string_view v, Options& o) { return OneOf(v, kClocks, 
 constexpr Named<bool> kUnfocused[] = {{"pause", true}, {"run", false}};
 constexpr Named<Scaling> kScalings[] = {{"aspect", Scaling::Aspect}, {"integer", Scaling::Integer}};
 std::string SetScaling(std::string_view v, Options& o) { return OneOf(v, kScalings, o.scaling); }
+constexpr Named<TerminalCells> kCells[] = {
+    {"auto", TerminalCells::Auto}, {"half", TerminalCells::Half}, {"sextant", TerminalCells::Sextant}};
+std::string SetTerminalCells(std::string_view v, Options& o) { return OneOf(v, kCells, o.terminalCells); }
 std::string SetUnfocused(std::string_view v, Options& o) { return OneOf(v, kUnfocused, o.pauseUnfocused); }
 
 std::string SetCards(std::string_view list, Options& o) {
@@ -235,6 +238,7 @@ constexpr HostOption kHostOptions[] = {
     {"--scale", "N", "window size: N times the picture", SetScale},
     {"--fullscreen", "", "the window fills the screen", SetFullscreen},
     {"--scaling", "aspect|integer", "the picture in the window: 4:3 as large\nas it fits, or the largest whole\nmultiple nearest 4:3", SetScaling, Complete::Words},
+    {"--terminal-cells", "auto|half|sextant", "the terminal's picture in half blocks\n(160 x 50 cells) or sextants (80 x 34);\nauto: half blocks where they fit", SetTerminalCells, Complete::Words},
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)", SetUnfocused,
      Complete::Words},
     {"--game-dir", "DIR", "the game directory: its files are read\nfirst, scores and pictures go there", SetGameDir,

@@ -20,6 +20,8 @@ enum class MidiKind { Synth, Alsa, File, None };
 // How the window fits the picture: 4:3 as large as it goes, or whole screen
 // pixels for each of the picture's.
 enum class Scaling { Aspect, Integer };
+// The terminal's cells: see term::Screen.
+enum class TerminalCells { Auto, Half, Sextant };
 
 using machine::SoundCards;
 
@@ -45,6 +47,7 @@ struct Options {
     int volume = 100;  // of the sound, 0 to 100: 100 is the level every device is matched to
     int scale = 0;     // 0: fit the screen
     Scaling scaling = Scaling::Aspect;
+    TerminalCells terminalCells = TerminalCells::Auto;
     bool fullscreen = false;
     std::string gameDir;  // --game-dir: the player's game directory
     std::string dataDir;  // the installed data under it (set at the start, not an option)

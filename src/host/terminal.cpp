@@ -134,26 +134,123 @@ void AppendColour(std::string& out, Colours colours, bool background, uint32_t r
     AppendNumber(out, rgb & 0xFF);
 }
 
+// A cell's pixels and the whole picture in cells, by the cells' shape.
+struct Shape {
+    int across, down;      // pixels a cell
+    int wholeW, wholeH;    // cells of the whole picture
+};
+constexpr Shape kHalf{1, 2, kPixelsX, kPixelsY / 2};
+constexpr Shape kSextant{2, 3, kPixelsX / 2, (kPixelsY + 2) / 3};
+const Shape& ShapeOf(TerminalCells c) { return c == TerminalCells::Sextant ? kSextant : kHalf; }
+
+// The pixel that the i-th of n rows (or columns) of a picture of `size`
+// shows: every one in turn when the whole picture is shown (the rows past
+// its end are black), else the nearest to the centre of each.
+int Sample(int i, int n, int size, bool whole) {
+    if (whole) return i < size ? i : -1;
+    return (2 * i + 1) * size / (2 * n);
+}
+
 void Layout(Screen& s) {
     s.layoutCols = s.cols;
     s.layoutRows = s.rows;
     const int cols = std::max(s.cols, 0), rows = std::max(s.rows, 0);
-    const int w = std::min({kCellsX, cols, rows * kCellsX / kCellsY});
-    const int h = std::min(rows, (w * kCellsY * 2 + kCellsX) / (2 * kCellsX));
+    s.shape = s.cells != TerminalCells::Auto ? s.cells
+              : cols >= kHalf.wholeW && rows >= kHalf.wholeH ? TerminalCells::Half
+                                                             : TerminalCells::Sextant;
+    const Shape& shape = ShapeOf(s.shape);
+    const bool whole = cols >= shape.wholeW && rows >= shape.wholeH;
+    s.hintRow = !whole && s.hint && rows >= 2 ? rows - 1 : -1;
+    const int room = s.hintRow >= 0 ? rows - 1 : rows;
+    const int w = std::min({shape.wholeW, cols, room * shape.wholeW / shape.wholeH});
+    const int h = std::min(room, (w * shape.wholeH * 2 + shape.wholeW) / (2 * shape.wholeW));
     s.width = w;
     s.height = h;
     s.left = (cols - w) / 2;
-    s.top = (rows - h) / 2;
+    s.top = (room - h) / 2;
     s.shown.clear();
-    s.column.resize(static_cast<size_t>(w));
-    s.topRow.resize(static_cast<size_t>(h));
-    s.bottomRow.resize(static_cast<size_t>(h));
-    // The centre of each cell's column and of its two half rows.
-    for (int x = 0; x < w; ++x) s.column[x] = (2 * x + 1) * kPixelsX / (2 * w);
-    for (int y = 0; y < h; ++y) {
-        s.topRow[y] = (4 * y + 1) * kPixelsY / (4 * h);
-        s.bottomRow[y] = (4 * y + 3) * kPixelsY / (4 * h);
+    s.column.resize(static_cast<size_t>(w * shape.across));
+    s.row.resize(static_cast<size_t>(h * shape.down));
+    for (int x = 0; x < w * shape.across; ++x) s.column[x] = Sample(x, w * shape.across, kPixelsX, whole);
+    for (int y = 0; y < h * shape.down; ++y) s.row[y] = Sample(y, h * shape.down, kPixelsY, whole);
+}
+
+uint32_t Distance(uint32_t a, uint32_t b) {
+    uint32_t d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int c = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+        d += static_cast<uint32_t>(c * c);
     }
+    return d;
+}
+
+// A sextant cell: its six pixels (left to right, top to bottom) in two
+// colours, the pair of its colours that is nearest to every pixel, so
+// that an edge through the cell stays where it is.  Bit i of the pattern
+// is pixel i in the foreground; the top-left pixel is always background.
+// The pixels past the picture's last row (`shown` of them count) take no
+// part and show the background.
+struct Sextant {
+    uint32_t fg, bg;
+    int pattern;
+};
+Sextant FitSextant(const uint32_t (&p)[6], int shown) {
+    uint32_t colours[6];
+    int n = 0;
+    for (int i = 0; i < shown; ++i)
+        if (std::find(colours, colours + n, p[i]) == colours + n) colours[n++] = p[i];
+    uint32_t a = colours[0], b = n > 1 ? colours[1] : colours[0];
+    if (n > 2) {
+        uint32_t best = ~0u;
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) {
+                uint32_t cost = 0;
+                for (int k = 0; k < shown; ++k) cost += std::min(Distance(p[k], colours[i]), Distance(p[k], colours[j]));
+                if (cost < best) {
+                    best = cost;
+                    a = colours[i];
+                    b = colours[j];
+                }
+            }
+    }
+    // a is the top-left pixel's colour: the background.
+    if (Distance(p[0], b) < Distance(p[0], a)) std::swap(a, b);
+    int pattern = 0;
+    for (int i = 0; i < shown; ++i)
+        if (a != b && Distance(p[i], b) < Distance(p[i], a)) pattern |= 1 << i;
+    return {pattern ? b : a, a, pattern};
+}
+
+// The UTF-8 of a sextant pattern: U+1FB00 to U+1FB3B, with the space and the
+// left and right half blocks for the three patterns that block has not.
+void AppendSextant(std::string& out, int pattern) {
+    if (pattern == 0) {
+        out.push_back(' ');
+    } else if (pattern == 0x15) {
+        out += "\xe2\x96\x8c";  // U+258C left half block
+    } else if (pattern == 0x2A) {
+        out += "\xe2\x96\x90";  // U+2590 right half block
+    } else {
+        const int index = pattern - 1 - (pattern > 0x15) - (pattern > 0x2A);
+        out += "\xf0\x9f\xac";
+        out.push_back(static_cast<char>(0x80 + index));
+    }
+}
+
+// The line under a picture that does not show whole.
+void AppendHint(const Screen& s, std::string& out) {
+    const Shape& shape = ShapeOf(s.shape);
+    std::string text = "zubi: " + std::to_string(shape.wholeW) + " x " + std::to_string(shape.wholeH) +
+                       " cells show the whole picture (this terminal has " + std::to_string(s.cols) + " x " +
+                       std::to_string(s.rows) + ")";
+    if (static_cast<int>(text.size()) > s.cols) text.resize(static_cast<size_t>(std::max(s.cols, 0)));
+    out += "\x1b[";
+    AppendNumber(out, static_cast<unsigned>(s.hintRow + 1));
+    out.push_back(';');
+    AppendNumber(out, static_cast<unsigned>((s.cols - static_cast<int>(text.size())) / 2 + 1));
+    out += "H\x1b[0;38;2;170;170;170m";
+    out += text;
+    out += "\x1b[0m";
 }
 
 }  // namespace
@@ -202,9 +299,11 @@ uint8_t Nearest256(uint32_t rgb) {
 void Invalidate(Screen& screen) { screen.shown.clear(); }
 
 void Draw(Screen& s, const Pixels& pixels, std::string& out) {
-    if (s.cols != s.layoutCols || s.rows != s.layoutRows) {
+    const bool relaid = s.cols != s.layoutCols || s.rows != s.layoutRows;
+    if (relaid) {
         Layout(s);
         out += "\x1b[0m\x1b[2J";
+        if (s.hintRow >= 0) AppendHint(s, out);
     }
     const size_t cells = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
     if (s.shown.size() != cells) s.shown.assign(cells, kUnknown);
@@ -214,13 +313,30 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
     uint32_t fg = kNoColour, bg = kNoColour;
     int atRow = -1, atCol = -1;  // where the cursor is, -1: not known
     bool any = false;
+    const bool sextants = s.shape == TerminalCells::Sextant;
+    const Shape& shape = ShapeOf(s.shape);
+    auto pixel = [&](int row, int column) { return row < 0 || column < 0 ? 0u : pixels[row * kPixelsX + column]; };
     uint64_t* shown = s.shown.data();
     for (int y = 0; y < s.height; ++y) {
-        const uint32_t* topRow = pixels.data() + s.topRow[y] * kPixelsX;
-        const uint32_t* bottomRow = pixels.data() + s.bottomRow[y] * kPixelsX;
+        const int* rows = s.row.data() + y * shape.down;
         for (int x = 0; x < s.width; ++x, ++shown) {
-            const uint32_t top = topRow[s.column[x]], bottom = bottomRow[s.column[x]];
-            const uint64_t cell = static_cast<uint64_t>(top) << 32 | bottom;
+            const int* columns = s.column.data() + x * shape.across;
+            uint32_t top, bottom;  // the foreground and background colours
+            int pattern = 0;
+            if (sextants) {
+                uint32_t p[6];
+                for (int i = 0; i < 6; ++i) p[i] = pixel(rows[i / 2], columns[i % 2]);
+                const int shown = rows[2] >= 0 ? 6 : rows[1] >= 0 ? 4 : 2;
+                const Sextant c = FitSextant(p, shown);
+                top = c.fg;
+                bottom = c.bg;
+                pattern = c.pattern;
+            } else {
+                top = pixel(rows[0], columns[0]);
+                bottom = pixel(rows[1], columns[0]);
+            }
+            const uint64_t cell = static_cast<uint64_t>(top) << 32 | static_cast<uint64_t>(bottom) << 6 |
+                                  static_cast<uint64_t>(pattern);
             if (*shown == cell) continue;
             *shown = cell;
             any = true;
@@ -241,7 +357,8 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
                 fg = top;
                 bg = bottom;
             }
-            out += "\xe2\x96\x80";  // U+2580 upper half block
+            if (sextants) AppendSextant(out, pattern);
+            else out += "\xe2\x96\x80";  // U+2580 upper half block
             atRow = row;
             atCol = col + 1 < s.cols ? col + 1 : -1;  // the last column leaves it pending
         }
@@ -537,6 +654,8 @@ class TerminalFrontEnd final : public FrontEnd {
 public:
     TerminalFrontEnd(TerminalIo io, machine::Machine& m) : io_(std::move(io)), m_(m) {
         screen_.colours = io_.colours;
+        screen_.cells = io_.cells;
+        screen_.hint = true;
         if (io_.guard) InstallGuard();
         if (io_.console) TakeConsole();
     }
@@ -668,7 +787,7 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& 
 
 }  // namespace term
 
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine& m) {
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::Machine& m) {
     if (!::isatty(1)) return nullptr;
     term::TerminalIo io;
     io.write = [](std::string_view s) { term::WriteAll(1, s); };
@@ -679,6 +798,7 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options&, machine::Machine&
         return std::pair<int, int>(80, 24);
     };
     io.colours = term::ColoursFor(std::getenv("COLORTERM"));
+    io.cells = options.terminalCells;
     if (::isatty(0)) io.keys = term::KeyDecoder::ForTerminal(0);
     io.guard = true;
     io.console = true;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The parts of the terminal front end: the keys a terminal sends, the picture
 // as 160 x 100 pixels, and its drawing with upper half blocks, two pixels a
-// cell.  The window front end reads the terminal's keys too while no window
+// cell, or in smaller terminals with sextants, six pixels a cell.  The window front end reads the terminal's keys too while no window
 // is open (the help pages wait for a key in text mode).
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <termkey.h>
 
 #include "host/frontend.h"
+#include "host/options.h"
 #include "host/input.h"
 #include "machine/machine.h"
 
@@ -48,19 +49,29 @@ uint8_t Nearest256(uint32_t rgb);
 struct Screen {
     int cols = 0, rows = 0;  // the terminal's size, set before each Draw
     Colours colours = Colours::True;
+    // Half blocks (1 x 2 pixels a cell, the whole picture in 160 x 50 cells),
+    // sextants (2 x 3 pixels a cell, the whole picture in 80 x 34), or Auto:
+    // half blocks where the whole picture fits so, else sextants.
+    TerminalCells cells = TerminalCells::Half;
+    // A line below the picture that names the size showing it whole, when
+    // the terminal is smaller.
+    bool hint = false;
     // Laid out for this size: the picture's cells and where they are.
     int layoutCols = -1, layoutRows = -1;
+    TerminalCells shape = TerminalCells::Half;  // Half or Sextant
     int width = 0, height = 0, left = 0, top = 0;
-    std::vector<uint64_t> shown;  // top and bottom colour per cell; empty: unknown
-    // The pixel each cell shows: its column, and the rows of its two halves.
-    std::vector<int> column, topRow, bottomRow;
+    int hintRow = -1;             // -1: no hint
+    std::vector<uint64_t> shown;  // colours and glyph per cell; empty: unknown
+    // The pixel each cell's columns and rows of pixels show (-1: none, black).
+    std::vector<int> column, row;
 };
 
 // Appends what brings the terminal from what it shows to `pixels`: cursor
-// moves, colours and half blocks for the changed cells only.  After a change
-// of size the screen is cleared and everything is drawn, fitted (sampled
-// down, keeping the proportions) when the terminal is smaller than 160 x 50
-// and centred.
+// moves, colours and glyphs for the changed cells only.  After a change of
+// size the screen is cleared and everything is drawn, fitted (sampled down,
+// keeping the proportions) when the terminal is smaller than the cells'
+// whole picture, and centred.  A sextant cell takes the two of its colours
+// that keep its edges best.
 void Draw(Screen& screen, const Pixels& pixels, std::string& out);
 // Forgets what the terminal shows: the next Draw draws every cell.
 void Invalidate(Screen& screen);
@@ -158,6 +169,7 @@ struct TerminalIo {
     std::function<std::pair<int, int>()> size;  // columns, rows
     Colours colours = Colours::True;
     std::unique_ptr<KeyDecoder> keys;  // may be null: no keys
+    TerminalCells cells = TerminalCells::Auto;
     // Restore the terminal on fatal signals and at exit, not only at Shutdown.
     bool guard = false;
     // Take standard output, where the program's console output goes, until

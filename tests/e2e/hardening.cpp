@@ -223,10 +223,11 @@ namespace {
 // A run on a new pseudo-terminal; `during` is also given the terminal's
 // master side.
 Finished OnTerminal(const std::vector<std::string>& command, const std::string& dir,
-                    const std::function<void(pid_t, int, int)>& during, int limitMs) {
+                    const std::function<void(pid_t, int, int)>& during, int limitMs, int cols = 160,
+                    int rows = 50) {
     winsize ws{};
-    ws.ws_col = 160;
-    ws.ws_row = 50;
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
@@ -245,8 +246,9 @@ Finished OnTerminal(const std::vector<std::string>& command, const std::string& 
 }  // namespace
 
 Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
-                       const std::function<void(pid_t, int)>& during, int limitMs) {
-    return OnTerminal(command, dir, [&](pid_t pid, int ms, int) { if (during) during(pid, ms); }, limitMs);
+                       const std::function<void(pid_t, int)>& during, int limitMs, int cols, int rows) {
+    return OnTerminal(
+        command, dir, [&](pid_t pid, int ms, int) { if (during) during(pid, ms); }, limitMs, cols, rows);
 }
 
 Finished TypeOnTerminal(const std::vector<std::string>& command, const std::string& dir,

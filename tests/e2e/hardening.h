@@ -32,12 +32,13 @@ struct Finished {
     bool terminalModesRestored = false;
 };
 
-// Runs the command in `dir` on a new pseudo-terminal of 160 x 50 cells and
-// collects everything it writes there.  `during` is called every 10 ms of
+// Runs the command in `dir` on a new pseudo-terminal of `cols` x `rows`
+// cells and collects everything it writes there.  `during` is called every 10 ms of
 // the run with the process id and the milliseconds since the start; the
 // run is ended with SIGKILL after `limitMs`.
 Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
-                       const std::function<void(pid_t, int)>& during, int limitMs);
+                       const std::function<void(pid_t, int)>& during, int limitMs, int cols = 160,
+                       int rows = 50);
 
 // As RunOnTerminal, typing on the terminal what `typing` answers every 10 ms
 // of the run (given the milliseconds since the start).
