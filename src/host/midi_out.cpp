@@ -18,6 +18,7 @@
 
 #include "host/library_log.h"
 #include "host/output_file.h"
+#include "host/session.h"
 #include "host/sound_outputs.h"
 
 namespace host {
@@ -401,8 +402,7 @@ private:
         fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
         synth_ = new_fluid_synth(settings_);
         if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
-            std::fprintf(stderr, "zubi: no MIDI synthesiser: cannot load the soundfont %s\n",
-                         path.empty() ? "(none found)" : path.c_str());
+            Message("no MIDI synthesiser: cannot load the soundfont " + (path.empty() ? std::string("(none found)") : path));
             Close();
             return;
         }

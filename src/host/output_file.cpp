@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
+
+#include "host/session.h"
 
 namespace host {
 
@@ -11,7 +14,7 @@ namespace {
 
 bool g_failed = false;
 bool g_hold = false;
-std::string g_held;  // the lines told while held
+std::vector<std::string> g_held;  // the messages told while held
 
 }  // namespace
 
@@ -28,9 +31,9 @@ void OutputFile::Fail(int error) {
     if (failed_) return;
     failed_ = true;
     g_failed = true;
-    const std::string line = "zubi: cannot write " + path_ + ": " + std::strerror(error) + "\n";
-    if (g_hold) g_held += line;
-    else std::fputs(line.c_str(), stderr);
+    const std::string text = "cannot write " + path_ + ": " + std::strerror(error);
+    if (g_hold) g_held.push_back(text);
+    else Message(text);
 }
 
 void OutputFile::Write(const void* data, size_t bytes) {
@@ -81,8 +84,8 @@ void ResetOutputFailures() {
 
 void HoldOutputReports(bool hold) {
     g_hold = hold;
-    if (hold || g_held.empty()) return;
-    std::fputs(g_held.c_str(), stderr);
+    if (hold) return;
+    for (const std::string& text : g_held) Message(text);
     g_held.clear();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,6 +20,7 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
+bool g_consoleLineOpen = false;  // the program's last console byte was not a line end
 void (*g_entry)() = nullptr;
 
 // The run-time starts the program's main body and ends it with Halt(0).
@@ -79,6 +81,11 @@ public:
         if (frontEnd_) frontEnd_->Frame();
     }
 
+    void ConsoleByte(uint8_t byte) override {
+        std::fputc(byte, stdout);
+        g_consoleLineOpen = byte != '\n';
+    }
+
     void WaitUntil(uint64_t deadlineNs) override {
         std::fflush(stdout);
         if (frontEnd_ && frontEnd_->WaitUntil(deadlineNs)) return;
@@ -101,7 +108,7 @@ public:
         if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && !o_.maxTicks && !stopped_ &&
             now - lastInputNs_ > kIdleStopNs) {
             stopped_ = true;
-            std::fprintf(stderr, "zubi: no more input with the virtual clock; stopping\n");
+            Message("no more input with the virtual clock; stopping");
             m_.RequestQuit();
         }
     }
@@ -149,12 +156,24 @@ std::unique_ptr<FrontEnd> ChooseFrontEnd(const Options& o, machine::Machine& m) 
     // line of its own where a window was asked for or a display is named.
     auto fe = MakeTerminalFrontEnd(o, m);
     if (o.display == DisplayKind::Window || DisplayNamed())
-        std::fprintf(stderr, "zubi: no window: %s; %s\n", noWindow.c_str(),
-                     fe ? "playing in the terminal" : "nothing shows the picture");
+        Message("no window: " + noWindow + "; " + (fe ? "playing in the terminal" : "nothing shows the picture"));
     return fe;
 }
 
+// Whether standard output and standard error go to the same file.
+bool SameOutput() {
+    struct stat out {}, err {};
+    return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 }  // namespace
+
+void Message(const std::string& text) {
+    std::fflush(stdout);
+    const bool open = g_consoleLineOpen && SameOutput();
+    std::fprintf(stderr, "%szubi: %s\n", open ? "\n" : "", text.c_str());
+    g_consoleLineOpen = false;
+}
 
 int RunSession(const Options& o, void (*entry)()) {
     // Files that cannot serve are refused before anything is written; the

@@ -27,6 +27,11 @@ bool AttachSound(machine::Pc& pc, const Options& options);
 int SoundVolume(const machine::Machine& m);
 int ChangeVolume(machine::Machine& m, int steps);
 
+// Writes "zubi: " and `text` to standard error on a line of its own: after
+// a line end when the program's console line is still open on the same
+// terminal or file ("Press any key to continue").
+void Message(const std::string& text);
+
 // The picture as displayed, as the bytes of a PNG file (empty when there
 // is no picture).
 std::string PngOf(machine::Machine& m);

@@ -13,7 +13,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 #include "host/frontend.h"
 #include "host/input.h"
@@ -489,7 +491,7 @@ private:
         }
         if (!renderer_ && window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            std::fprintf(stderr, "zubi: cannot open the window: %s\n", SDL_GetError());
+            Message(std::string("cannot open the window: ") + SDL_GetError());
             Close();
             failed_ = true;  // go on without a picture
             return;
@@ -568,8 +570,9 @@ private:
             std::snprintf(file, sizeof file, "zubi-%04d.png", n);
             const std::string name = dir == "." ? std::string(file) : dir + "/" + file;
             if (::access(name.c_str(), F_OK) == 0) continue;
-            if (SavePng(m_, name)) std::fprintf(stderr, "zubi: saved %s\n", name.c_str());
-            else std::fprintf(stderr, "zubi: cannot save %s\n", name.c_str());
+            std::error_code error;
+            const std::string path = std::filesystem::absolute(name, error).string();
+            Message((SavePng(m_, name) ? "saved " : "cannot save ") + (error ? name : path));
             // Saving rendered the picture: a change it took in is still to be shown.
             rerender_ = true;
             return;

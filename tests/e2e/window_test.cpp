@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
 #include <functional>
 #include <string>
@@ -231,6 +232,47 @@ TEST(WindowFit, IntegerScalingGivesEveryPixelTheSameSize) {
         EXPECT_EQ(Spacing(shot, true, place.x), kSizes[i].px) << shot.w << "x" << shot.h;
         EXPECT_EQ(Spacing(shot, false, place.y), kSizes[i].py) << shot.w << "x" << shot.h;
     }
+}
+
+// F12 saves the picture; the message names the whole path and stands on a
+// line of its own, not after "Press any key to continue".
+TEST(WindowSnapshot, TheMessageNamesThePathOnALineOfItsOwn) {
+    hardening::XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    dir.Write("script.txt", "# the title screen\n");
+    const char* previous = std::getenv("DISPLAY");
+    const std::string display = previous ? previous : "";
+    ::setenv("DISPLAY", x.name().c_str(), 1);
+    const std::string asan = hardening::LeakChecksOff();
+    Window w = 0;
+    bool pressed = false, left = false;
+    const auto run = hardening::RunOnTerminal(
+        hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
+                                "--input=script.txt"}),
+        dir.path(),
+        [&](pid_t pid, int ms) {
+            if (!w) w = x.Find("ZUBI ZUBI");
+            if (w && !pressed && ms >= 1500) {
+                pressed = true;
+                x.Focus(w);
+                x.Key(w, XK_F12);
+            }
+            if (pressed && !left && ms >= 3000) {
+                left = true;
+                ::kill(pid, SIGTERM);
+            }
+        },
+        20000);
+    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    if (previous) ::setenv("DISPLAY", display.c_str(), 1);
+    else ::unsetenv("DISPLAY");
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string path = std::filesystem::canonical(dir.path()).string() + "/zubi-0001.png";
+    EXPECT_TRUE(dir.Exists("zubi-0001.png"));
+    EXPECT_NE(run.output.find("Press any key to continue\r\nzubi: saved " + path + "\r\n"), std::string::npos)
+        << run.output.substr(0, 2000);
 }
 
 }  // namespace
