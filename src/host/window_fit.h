@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window puts the picture in its drawable.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A request of the host to leave (the window closed, SIGTERM, SIGHUP) ends
 // the program as the player would end it with ESC, so the scores won in the
 // run are saved; a program that does not take its way out in time, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window only where one can be seen: a display that cannot be reached and
 // SDL's drivers that draw into memory count as no window; the run goes to
 // the terminal, or to nothing, says so on a line of its own and never wakes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture in an ordinary terminal: sextants below 160 x 50 cells, and a
 // line that names the size showing it whole when even they do not.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as a player uses it, on an X server of the test's own: pause on
 // the Pause key and while the focus is away; the picture fits the window in
 // every size and in fullscreen, with a window manager and without one.

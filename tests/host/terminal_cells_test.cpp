@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's picture in half blocks or in sextants, by the terminal's
 // size: what is laid out where, and what the cells show.
 #include <gtest/gtest.h>

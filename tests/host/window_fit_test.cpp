@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window puts the picture: 4:3 as large as fits, or whole pixels.
 #include <gtest/gtest.h>
 

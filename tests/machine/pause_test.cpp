@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Pause key and the window's hold stop the whole PC: no timer interrupt
 // comes and emulated time stands still until the pause ends; the key that
 // ends it reaches nothing; a request to leave or to stop ends it too.
