@@ -264,7 +264,11 @@ void Machine::LeaveStep() {
         keyboard_->Push(kEsc);
         leaveKeyOut_ = true;
     }
-    if (ticks_ >= leaveDeadline_ || ticks_ >= leaveLimit_) RequestQuit();
+    if (ticks_ >= leaveDeadline_ || ticks_ >= leaveLimit_) {
+        // The program has had its time: it is stopped at its next entry.
+        RequestQuit();
+        quitDeadline_ = ticks_;
+    }
 }
 
 // ---- running the program -----------------------------------------------------------------

@@ -197,8 +197,9 @@ public:
     // it, an initials entry keeps what was typed, the title screen is left
     // and the scores are saved.  When the program takes none of these keys
     // for three emulated seconds (its longest pause without a key test is
-    // the two seconds of "GAME OVER"), or has not ended after ten, the
-    // immediate stop of RequestQuit follows; so does a second request.
+    // the two seconds of "GAME OVER"), or has not ended after ten, it is
+    // stopped at once as QuitForced stops it; a second request is a
+    // RequestQuit.
     void RequestLeave();
     bool Leaving() const { return leaveDeadline_ != 0; }
     // A pause of the whole PC: the Pause key (see Keyboard::Pause) or the

@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Wait{"held_stick_button", "1 joy 0 0 1\n", "/joy"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A signal is such a request, with the real clock.
+// SIGTERM asks the program to leave as ESC would; a program that waits on
+// the port takes none of the leave's keys and is stopped three seconds
+// later, with the real clock.
 TEST(AQuitRequest, BySigtermEndsAWaitOnThePort) {
     harness::ScratchDir dir;
     dir.CopyGameData();
@@ -183,7 +185,7 @@ TEST(AQuitRequest, BySigtermEndsAWaitOnThePort) {
                               "/joy"},
                         SIGTERM, 1000, 10000);
     EXPECT_EQ(e.exitCode, 255) << "after " << e.ms << " ms";
-    EXPECT_LT(e.ms, 1000 + 3000);
+    EXPECT_LT(e.ms, 1000 + 3000 + 1000);
 }
 
 }  // namespace

@@ -94,9 +94,8 @@ const Leave kLeaves[] = {
 INSTANTIATE_TEST_SUITE_P(Hardening, HostLeave, ::testing::ValuesIn(kLeaves),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A program that takes no key of the leave is stopped as Ctrl-Break stops
-// it, three emulated seconds after the request (and the second of patience
-// the immediate stop gives).
+// A program that takes no key of the leave is stopped (exit code 255, as
+// after Ctrl-Break) three emulated seconds after the request.
 TEST(HostLeave, FallsBackToTheImmediateStopWhenTheProgramTakesNoKey) {
     harness::Pc pc;
     uint64_t requested = 0;
@@ -110,9 +109,9 @@ TEST(HostLeave, FallsBackToTheImmediateStopWhenTheProgramTakesNoKey) {
         for (;;) platform::Idle();
     });
     EXPECT_EQ(code, 255);
-    const uint64_t seconds = (pc.m().Ticks() - requested) * pc.m().TimerDivisor() / machine::kPitHz;
-    EXPECT_GE(seconds, 3u);
-    EXPECT_LE(seconds, 4u);
+    const double seconds =
+        static_cast<double>((pc.m().Ticks() - requested) * pc.m().TimerDivisor()) / machine::kPitHz;
+    EXPECT_NEAR(seconds, 3.0, 0.1);
 }
 
 // A game left to itself dies three times; a request at any moment of it,
