@@ -42,6 +42,10 @@ public:
         if (number.empty()) return;
         name_ = ":" + number;
         display_ = XOpenDisplay(name_.c_str());
+        // A window that goes away while a test looks at it (the program
+        // ended, a window manager took it over) is no reason to end the
+        // test: the request only fails.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~XServer() {
         if (wm_ > 0) {
