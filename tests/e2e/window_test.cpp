@@ -39,7 +39,11 @@ int RunInWindow(hardening::XServer& x, harness::ScratchDir& dir, const std::vect
     bool done = false;
     const auto run = hardening::RunPlain(hardening::ZubiCommand(args), dir.path(),
                                          [&](pid_t pid, int ms) {
-                                             if (!w) w = x.Find("ZUBI ZUBI");
+                                             // SDL may make the window anew while it
+                                             // chooses its renderer: the one that is
+                                             // there now.
+                                             if (!w || x.Title(w).empty()) w = x.Find("ZUBI ZUBI");
+                                             if (!w) w = x.Find("ZUBI ZUBI (paused)");
                                              if (!done && during(w, ms)) {
                                                  done = true;
                                                  ::kill(pid, SIGTERM);
@@ -161,16 +165,36 @@ void ToggleFullscreen(bool windowManager) {
     harness::ScratchDir dir;
     dir.Write("script.txt", "# the title screen\n");
     dir.CopyGameData();
-    int step = 0, at = 0;
+    int step = 0, at = 0, since = 0;
     hardening::XServer::Image window, full, back;
+    // Each picture is taken once the window shows what the step is for
+    // (a window may be unmapped for a moment while it changes), at most
+    // five seconds after the step began.
     const int code = RunInWindow(x, dir, {}, [&](Window w, int ms) {
         if (!w || ms < 1500 || ms < at) return false;
-        at = ms + 700;
-        switch (step++) {
-            case 0: window = x.Grab(w); x.Focus(w); x.Key(w, XK_F11); return false;
-            case 1: full = x.Grab(w); x.Key(w, XK_F11); return false;
-            default: back = x.Grab(w); return true;
+        if (since == 0) since = ms;
+        const bool late = ms - since > 5000;
+        switch (step) {
+            case 0:
+                window = x.Grab(w);
+                if (window.w == 0 && !late) return false;
+                x.Focus(w);
+                x.Key(w, XK_F11);
+                break;
+            case 1:
+                full = x.Grab(w);
+                if (full.w != 1024 && !late) return false;
+                x.Key(w, XK_F11);
+                break;
+            default:
+                back = x.Grab(w);
+                if (back.w != window.w && !late) return false;
+                return true;
         }
+        ++step;
+        since = 0;
+        at = ms + 700;
+        return false;
     });
     EXPECT_EQ(code, 0);
     ASSERT_GT(back.w, 0) << "the window never came";
@@ -254,7 +278,7 @@ TEST(WindowSnapshot, TheMessageNamesThePathOnALineOfItsOwn) {
                                 "--input=script.txt"}),
         dir.path(),
         [&](pid_t pid, int ms) {
-            if (!w) w = x.Find("ZUBI ZUBI");
+            if (!w || x.Title(w).empty()) w = x.Find("ZUBI ZUBI");
             if (w && !pressed && ms >= 1500) {
                 pressed = true;
                 x.Focus(w);
