@@ -89,11 +89,16 @@ void Play(const std::vector<std::string>& extra, const std::vector<Step>& steps)
             return false;
         }
         if (checkAt >= 0 && ms >= checkAt + 500) {
+            // Running: the picture changes within three seconds (a loaded
+            // machine may be slow to show it); paused: it stays for half
+            // a second.
+            const bool changed = x.Picture(w) != picture;
+            if (!s.still && !changed && ms < checkAt + 3000) return false;
             EXPECT_EQ(x.Title(w), s.title) << "step " << next;
             if (s.still) {
-                EXPECT_EQ(x.Picture(w), picture) << "step " << next << ": the machine ran on while paused";
+                EXPECT_FALSE(changed) << "step " << next << ": the machine ran on while paused";
             } else {
-                EXPECT_NE(x.Picture(w), picture) << "step " << next << ": the machine stands still";
+                EXPECT_TRUE(changed) << "step " << next << ": the machine stands still";
             }
             ++next;
             checkAt = -1;
