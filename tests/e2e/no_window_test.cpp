@@ -57,12 +57,23 @@ const NoWindow kNoWindows[] = {
     {"NoDisplayNamed", nullptr, nullptr, "", ""},
 };
 
+// SDL's video start-up (D-Bus, X) keeps memory to the end on purpose.
+class LeaksOff {
+public:
+    LeaksOff() : previous_(hardening::LeakChecksOff()) {}
+    ~LeaksOff() { ::setenv("ASAN_OPTIONS", previous_.c_str(), 1); }
+
+private:
+    std::string previous_;
+};
+
 class NoWindowHere : public ::testing::TestWithParam<NoWindow> {};
 
 // On a terminal the picture goes there, and the line says why.
 TEST_P(NoWindowHere, PlaysInTheTerminal) {
     const NoWindow& n = GetParam();
     Env display("DISPLAY", n.display), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", n.videoDriver);
+    LeaksOff leaks;
     harness::ScratchDir dir;
     dir.CopyGameData();
     dir.Write("script.txt", "100 Esc\n");
@@ -86,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Hardening, NoWindowHere, ::testing::ValuesIn(kNoWindows
 // paced and wakes the host a few dozen times a second, not a thousand.
 TEST(NoWindowHere, AFailedWindowDoesNotWakeTheHostInALoop) {
     Env display("DISPLAY", ":4242"), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr);
+    LeaksOff leaks;
     harness::ScratchDir dir;
     dir.CopyGameData();
     dir.Write("script.txt", "# the title screen waits\n");
