@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "machine/keyboard.h"
 #include "machine/machine.h"
-#include "machine/pit.h"
+#include "machine/pc.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
 
@@ -41,8 +42,10 @@ struct Halted {
 
 // The program: 200 halts, one timer interrupt each with the virtual clock.
 Halted HaltTwoHundredTimes(machine::ClockMode clock, const std::function<void(machine::Machine&, PauseHost&)>& set) {
-    machine::Machine m(machine::MachineType::Vga, clock);
-    m.Add<machine::Pit>(m);
+    machine::PcConfig config;
+    config.clock = clock;
+    const std::unique_ptr<machine::Pc> pc = machine::BuildPc(config);
+    machine::Machine& m = pc->machine();
     PauseHost host;
     m.SetHost(&host);
     set(m, host);
