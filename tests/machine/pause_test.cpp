@@ -38,6 +38,7 @@ struct Halted {
     bool keyWaiting;
     int exitCode;
     uint64_t finalTicks;  // when the program ended
+    int pauses, resumes;  // what the host was told
 };
 
 // The program: 200 halts, one timer interrupt each with the virtual clock.
@@ -61,6 +62,8 @@ Halted HaltTwoHundredTimes(machine::ClockMode clock, const std::function<void(ma
         result.keyWaiting = !current->keyboard().Empty();
     });
     result.finalTicks = m.Ticks();
+    result.pauses = host.pauses;
+    result.resumes = host.resumes;
     m.SetHost(nullptr);
     return result;
 }
@@ -98,10 +101,8 @@ TEST(Pause, TheNextKeyEndsItAndGoesNowhere) {
 TEST(Pause, TheHostHoldsTheMachineUntilItLetsGo) {
     machine::Machine* pm = nullptr;
     int heldPolls = 0;
-    PauseHost* ph = nullptr;
     const Halted r = HaltTwoHundredTimes(machine::ClockMode::Virtual, [&](machine::Machine& m, PauseHost& h) {
         pm = &m;
-        ph = &h;
         h.onTick = [&](uint64_t tick) {
             if (tick == 3) pm->Hold(true);
         };
@@ -114,8 +115,8 @@ TEST(Pause, TheHostHoldsTheMachineUntilItLetsGo) {
     });
     EXPECT_EQ(heldPolls, 10);
     EXPECT_TRUE(r.keyWaiting);
-    EXPECT_EQ(ph->pauses, 1);
-    EXPECT_EQ(ph->resumes, 1);
+    EXPECT_EQ(r.pauses, 1);
+    EXPECT_EQ(r.resumes, 1);
 }
 
 // Leaving and stopping are never held up by a pause.
