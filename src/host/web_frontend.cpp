@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/input.h"
+#include "host/session.h"
 #include "host/web.h"
 #include "machine/pc.h"
 #include "machine/dos.h"
@@ -264,3 +265,11 @@ int Run(const Options& o, void (*entry)()) {
 }
 
 }  // namespace host::web
+
+namespace host {
+
+// The page has no terminal line to share: a host message stands on its own
+// line of the browser's console.
+void Message(const std::string& text) { std::fprintf(stderr, "zubi: %s\n", text.c_str()); }
+
+}  // namespace host
