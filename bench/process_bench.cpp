@@ -35,6 +35,18 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kZubi = std::string(ZUBI_GAME_DIR) + "/zubi";
+
+// An older zubi to measure beside this one, in the same run
+// (ZUBI_BENCH_BASELINE=PATH): its figure is the counter "baseline".  It is
+// given the same options but those it does not know (ForBaseline).
+const char* Baseline() {
+    const char* b = std::getenv("ZUBI_BENCH_BASELINE");
+    return b && *b ? b : nullptr;
+}
+std::vector<std::string> ForBaseline(std::vector<std::string> args) {
+    std::erase_if(args, [](const std::string& a) { return a.starts_with("--opl="); });
+    return args;
+}
 constexpr double kTicksPerSecond = 1193182.0 / 4971.0;  // the game's 240 Hz timer
 
 // A directory with the game's data files, removed afterwards.
@@ -71,9 +83,9 @@ struct Usage {
 
 // Starts zubi in `dir`, on a new pseudo-terminal when `terminal` (its other
 // end in `master`), with its output dropped otherwise.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, bool terminal,
+pid_t Spawn(const std::string& binary, const std::vector<std::string>& args, const std::string& dir, bool terminal,
             const std::vector<std::string>& env, int& master) {
-    std::vector<std::string> full{kZubi};
+    std::vector<std::string> full{binary};
     full.insert(full.end(), args.begin(), args.end());
     winsize ws{};
     ws.ws_col = 160;
@@ -114,10 +126,10 @@ void Reap(pid_t pid, int master, Clock::time_point start, Usage& u) {
 
 // Runs zubi in `dir` to its end and measures it: wall time, processor time
 // and peak resident memory of the process.
-Usage Run(const std::vector<std::string>& args, const std::string& dir) {
+Usage Run(const std::vector<std::string>& args, const std::string& dir, const std::string& binary = kZubi) {
     const auto start = Clock::now();
     int master = -1;
-    const pid_t pid = Spawn(args, dir, false, {}, master);
+    const pid_t pid = Spawn(binary, args, dir, false, {}, master);
     Usage u;
     Reap(pid, master, start, u);
     return u;
@@ -129,26 +141,40 @@ void Report(benchmark::State& state, const Usage& u) {
     if (u.exitCode != 255) state.SkipWithError(("zubi ended with exit code " + std::to_string(u.exitCode)).c_str());
 }
 
-// The processor time all threads of a process have used so far, in seconds.
-double AllThreadsCpuSecondsOf(pid_t pid) {
-    double ns = 0;
+// The processor time all threads of a process have used so far, in
+// seconds, and how often they have been woken (the time slices they ran).
+struct ThreadsUse {
+    double cpuSeconds = 0;
+    double wakeUps = 0;
+};
+ThreadsUse AllThreadsUseOf(pid_t pid) {
+    ThreadsUse u;
     std::error_code ec;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         std::ifstream in(task.path() / "schedstat");
-        double t = 0;
-        if (in >> t) ns += t;
+        double t = 0, wait = 0, slices = 0;
+        if (in >> t >> wait >> slices) {
+            u.cpuSeconds += t / 1e9;
+            u.wakeUps += slices;
+        }
     }
-    return ns / 1e9;
+    return u;
 }
+
+struct Steady {
+    double cpuPercent = 0;
+    double wakeUpsPerSecond = 0;
+};
 
 // Starts zubi, lets it run for `settle` seconds, measures the processor
 // time of all its threads over the ten seconds that follow, as a share of
-// one core, and ends it with SIGTERM.  `u` gets what the whole run used.
-double SteadyCpuPercent(const std::vector<std::string>& args, const std::string& dir, bool terminal,
-                        const std::vector<std::string>& env, int settle, Usage& u) {
+// one core, and their wake-ups, and ends it with SIGTERM.  `u` gets what
+// the whole run used.
+Steady SteadyUse(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
+                 bool terminal, const std::vector<std::string>& env, int settle, Usage& u) {
     const auto start = Clock::now();
     int master = -1;
-    const pid_t pid = Spawn(args, dir, terminal, env, master);
+    const pid_t pid = Spawn(binary, args, dir, terminal, env, master);
     // The terminal's other end: everything zubi draws is read and dropped.
     std::thread drain([master] {
         char buf[65536];
@@ -156,24 +182,46 @@ double SteadyCpuPercent(const std::vector<std::string>& args, const std::string&
         }
     });
     std::this_thread::sleep_for(std::chrono::seconds(settle));
-    const double cpu0 = AllThreadsCpuSecondsOf(pid);
+    const ThreadsUse use0 = AllThreadsUseOf(pid);
     const auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    const double cpu = AllThreadsCpuSecondsOf(pid) - cpu0;
+    const ThreadsUse use1 = AllThreadsUseOf(pid);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     ::kill(pid, SIGTERM);
     Reap(pid, -1, start, u);
     drain.join();
     if (master >= 0) ::close(master);
-    return 100 * cpu / wall;
+    return {100 * (use1.cpuSeconds - use0.cpuSeconds) / wall, (use1.wakeUps - use0.wakeUps) / wall};
+}
+
+// A steady run of this zubi, and of the baseline when there is one: the
+// figures as counters (`cpu_percent`, `wakeups_per_s`, and the baseline's
+// `baseline_cpu`, `baseline_wakeups`) beside the issue's `today` and `goal`.
+void ReportSteady(benchmark::State& state, const std::vector<std::string>& args, const std::string& dir,
+                  bool terminal, const std::vector<std::string>& env, int settle, double today, double goal,
+                  bool wakeUps = false) {
+    Usage u;
+    const Steady now = SteadyUse(kZubi, args, dir, terminal, env, settle, u);
+    Report(state, u);
+    state.counters["cpu_percent"] = now.cpuPercent;
+    if (wakeUps) state.counters["wakeups_per_s"] = now.wakeUpsPerSecond;
+    state.counters["today"] = today;
+    state.counters["goal"] = goal;
+    if (const char* old = Baseline()) {
+        Usage ou;
+        const Steady before = SteadyUse(old, ForBaseline(args), dir, terminal, env, settle, ou);
+        state.counters["baseline_cpu"] = before.cpuPercent;
+        if (wakeUps) state.counters["baseline_wakeups"] = before.wakeUpsPerSecond;
+    }
 }
 
 
 // The virtual clock through an hour of scripted play, stopped by
-// --max-ticks.  Goal: 10,000 times real time without sound, 100 with the
-// AdLib rendered to a WAV file.
+// --max-ticks.  Goal: 25,000 times real time without sound; with the AdLib
+// rendered to a WAV file 100 with the accurate emulator and 250 with the fast
+// one.  The baseline (which knows one emulator) plays the same script.
 void BM_VirtualClockSpeed(benchmark::State& state) {
-    const bool wav = state.range(0) != 0;
+    const int wav = static_cast<int>(state.range(0));  // 0 none, 1 accurate, 2 fast
     const uint64_t ticks = wav ? 240 * 60 * 2 : 240 * 3600;
     GameDir dir;
     WriteGameScript(dir.path + "/keys.txt", ticks);
@@ -181,35 +229,39 @@ void BM_VirtualClockSpeed(benchmark::State& state) {
                                   "--max-ticks=" + std::to_string(ticks)};
     args.push_back(wav ? "--audio=wav:play.wav" : "--audio=none");
     if (wav) args.push_back("/adlib");
+    if (wav == 2) args.push_back("--opl=fast");
+    constexpr double kToday[] = {13300, 53, 53}, kGoal[] = {25000, 100, 250};
     for (auto _ : state) {
         const Usage u = Run(args, dir.path);
         Report(state, u);
         state.counters["times_real_time"] = ticks / kTicksPerSecond / u.wallSeconds;
-        state.counters["goal"] = wav ? 100 : 10000;
+        state.counters["today"] = kToday[wav];
+        state.counters["goal"] = kGoal[wav];
+        if (const char* old = Baseline())
+            state.counters["baseline"] = ticks / kTicksPerSecond / Run(ForBaseline(args), dir.path, old).wallSeconds;
     }
 }
-BENCHMARK(BM_VirtualClockSpeed)->ArgName("adlib_wav")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VirtualClockSpeed)->ArgName("adlib_wav")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Real-time play in a front end with a sound card heard (SDL's audio with
 // the dummy driver when the machine has no sound device): a game starts at
 // once, and ten seconds are measured from its eighth second (the theme has
-// ended, the siren sounds).  Goal: under 3 % of one core.
-void PlayCpu(benchmark::State& state, const std::string& display, const std::string& device) {
+// ended, the siren sounds).  Goals on the terminal: 1 % with the Tandy
+// sound, 2.5 % with the AdLib's fast emulator; 3 % otherwise.
+void PlayCpu(benchmark::State& state, const std::string& display, const std::string& device, bool fast) {
     GameDir dir;
     const uint64_t ticks = static_cast<uint64_t>(30 * kTicksPerSecond);
     WriteGameScript(dir.path + "/keys.txt", ticks);
     std::vector<std::string> env;
     if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
     const bool terminal = display == "terminal";
-    for (auto _ : state) {
-        Usage u;
-        const double percent = SteadyCpuPercent({"--display=" + display, "--clock=real", "--audio=sdl", "--midi=none",
-                                                 "--input=keys.txt", "--max-ticks=" + std::to_string(ticks), device},
-                                                dir.path, terminal, env, 8, u);
-        Report(state, u);
-        state.counters["cpu_percent"] = percent;
-        state.counters["goal"] = 3;
-    }
+    std::vector<std::string> args{"--display=" + display, "--clock=real", "--audio=sdl", "--midi=none",
+                                  "--input=keys.txt", "--max-ticks=" + std::to_string(ticks), device};
+    if (fast) args.push_back("--opl=fast");
+    const bool adlib = device == "/adlib";
+    const double today = terminal ? (adlib ? 6.2 : 2.3) : (adlib ? 8.3 : 4.1);
+    const double goal = terminal ? (adlib ? (fast ? 2.5 : 3) : 1) : 3;
+    for (auto _ : state) ReportSteady(state, args, dir.path, terminal, env, 8, today, goal);
 }
 
 const bool kPlayBenchmarks = [] {
@@ -217,29 +269,43 @@ const bool kPlayBenchmarks = [] {
     const bool window = x && *x;
     for (const char* display : {"terminal", "window"}) {
         if (std::string(display) == "window" && !window) continue;
-        for (const char* device : {"/adlib", "/tandysoun"}) {
-            const std::string name = std::string("BM_PlayCpu/") + display + "/" + (device + 1);
-            benchmark::RegisterBenchmark(name.c_str(), [display, device](benchmark::State& s) { PlayCpu(s, display, device); })
+        for (const char* device : {"/adlib", "/adlib:fast", "/tandysoun"}) {
+            const std::string d = device;
+            const bool fast = d.ends_with(":fast");
+            const std::string card = fast ? d.substr(0, d.size() - 5) : d;
+            const std::string name = std::string("BM_PlayCpu/") + display + "/" + (fast ? "adlib_fast" : d.substr(1));
+            benchmark::RegisterBenchmark(name.c_str(), [display, card, fast](benchmark::State& s) { PlayCpu(s, display, card, fast); })
                 ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
         }
+        // The animated title screen in the front end, without sound.
+        const std::string name = std::string("BM_TitleCpu/") + display;
+        benchmark::RegisterBenchmark(name.c_str(), [display](benchmark::State& s) {
+            GameDir dir;
+            const bool terminal = std::string(display) == "terminal";
+            for (auto _ : s)
+                ReportSteady(s, {std::string("--display=") + display, "--clock=real", "--audio=none", "--midi=none"},
+                             dir.path, terminal, {}, 2, terminal ? 2.2 : 3.8, terminal ? 0.5 : 1.5);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
 
 // Ten seconds on the title screen with no front end, from one second after
-// the start (the title is then drawn) to SIGTERM; --max-ticks makes it a
-// run that may go unattended.  Goal: under 0.5 %.
+// the start (the title is then drawn) to SIGTERM (--max-ticks makes it a
+// run that may go unattended), with no audio device and
+// with SDL's (the dummy driver unless SDL_AUDIODRIVER says otherwise), whose
+// thread sleeps while the title is silent.  Goals: 0.5 % and 0.2 % of one
+// core, and 25 wake-ups a second with the audio device.
 void BM_TitleWaitCpu(benchmark::State& state) {
     GameDir dir;
-    for (auto _ : state) {
-        Usage u;
-        const double percent = SteadyCpuPercent({"--display=none", "--clock=real", "--max-ticks=1000000"}, dir.path, false, {}, 1, u);
-        Report(state, u);
-        state.counters["cpu_percent"] = percent;
-        state.counters["goal"] = 0.5;
-    }
+    const bool sdl = state.range(0) != 0;
+    std::vector<std::string> env;
+    if (sdl && !std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
+    for (auto _ : state)
+        ReportSteady(state, {"--display=none", "--clock=real", "--max-ticks=1000000", "--midi=none", sdl ? "--audio=sdl" : "--audio=none"},
+                     dir.path, false, env, 1, sdl ? 1.0 : 0.09, sdl ? 0.2 : 0.5, true);
 }
-BENCHMARK(BM_TitleWaitCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleWaitCpu)->ArgName("audio_sdl")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the first title picture --------------------------------------------------------
 

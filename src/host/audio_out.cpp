@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "host/output_file.h"
@@ -29,15 +33,26 @@ using machine::kAudioRate;
 // at once) drops the oldest frames of the new block.  So the delay from a
 // port write to the loudspeaker stays under 40 ms.  The callback never
 // waits: a dry ring plays the last frame on.
+//
+// Silence costs nothing: once 0.1 s of frames in a row have been silent (every
+// sample within two steps of 0) the callback sleeps until sound comes, and
+// with it the device's thread; the device, given nothing, plays silence.  The
+// silent frames that come meanwhile are dropped.  The first frames that
+// sound are queued behind enough silence to make up the usual 12 ms and wake
+// the callback, so they are heard after the same delay as ever.
 
 constexpr size_t kRingFrames = 4096;  // a power of two
 constexpr size_t kDeviceFrames = 256;
 constexpr size_t kStartFrames = kAudioRate * 12 / 1000;
 constexpr double kSlackFrames = kAudioRate * 2 / 1000.0;
 constexpr size_t kMostFrames = kAudioRate * 35 / 1000;
+constexpr int kQuietLevel = 2;
+constexpr size_t kSleepFrames = kAudioRate / 10;
 
 class SdlAudio : public machine::AudioSink {
 public:
+    explicit SdlAudio(std::function<void(bool)> onQuiet) : onQuiet_(std::move(onQuiet)) {}
+
     bool Open() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "zubi: no sound: %s\n", SDL_GetError());
@@ -65,6 +80,31 @@ public:
 
     void Write(const int16_t* samples, size_t frames) override {
         if (frames == 0) return;
+        const bool quiet =
+            std::all_of(samples, samples + frames * 2, [](int16_t s) { return std::abs(s) <= kQuietLevel; });
+        if (sleeping_) {
+            if (quiet) return;
+            Wake();
+        }
+        quietFrames_ = quiet ? quietFrames_ + frames : 0;
+        Queue(samples, frames);
+        if (quietFrames_ >= kSleepFrames) Sleep();
+    }
+
+    void Close() override {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_one();
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        initialised_ = false;
+    }
+
+private:
+    void Queue(const int16_t* samples, size_t frames) {
         const size_t head = head_.load(std::memory_order_relaxed);
         const size_t queued = head - tail_.load(std::memory_order_acquire);
         level_ += (static_cast<double>(queued) - level_) / 64;  // over about a quarter second
@@ -87,19 +127,44 @@ public:
         head_.store(head + frames + extra, std::memory_order_release);
     }
 
-    void Close() override {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        initialised_ = false;
+    void Sleep() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            asleep_.store(true, std::memory_order_relaxed);
+        }
+        sleeping_ = true;
+        if (onQuiet_) onQuiet_(true);
     }
 
-private:
+    // The callback is asleep (or about to be): what it has not played of the
+    // silence before is topped up to the usual queue, and the sound follows.
+    void Wake() {
+        const size_t head = head_.load(std::memory_order_relaxed);
+        const size_t queued = head - tail_.load(std::memory_order_acquire);
+        for (size_t i = queued; i < kStartFrames; ++i) {
+            const size_t at = ((head + i - queued) & (kRingFrames - 1)) * 2;
+            ring_[at] = ring_[at + 1] = 0;
+        }
+        head_.store(head + (queued < kStartFrames ? kStartFrames - queued : 0), std::memory_order_release);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            asleep_.store(false, std::memory_order_relaxed);
+        }
+        wake_.notify_one();
+        sleeping_ = false;
+        quietFrames_ = 0;
+        if (onQuiet_) onQuiet_(false);
+    }
+
     static void Callback(void* self, Uint8* stream, int len) {
         static_cast<SdlAudio*>(self)->Pull(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 4);
     }
 
     void Pull(int16_t* out, size_t frames) {
+        if (asleep_.load(std::memory_order_relaxed)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return !asleep_.load(std::memory_order_relaxed) || closing_; });
+        }
         const size_t tail = tail_.load(std::memory_order_relaxed);
         const size_t queued = head_.load(std::memory_order_acquire) - tail;
         if (!playing_ && queued >= kStartFrames) playing_ = true;
@@ -128,6 +193,14 @@ private:
     double level_ = 0;      // the main flow's running average of the queue
     bool playing_ = false;  // the callback's own
     int16_t last_[2] = {0, 0};
+    // Sleeping in silence: the main flow's view, and the callback's.
+    std::function<void(bool)> onQuiet_;
+    size_t quietFrames_ = 0;  // silent frames in a row
+    bool sleeping_ = false;
+    std::atomic<bool> asleep_{false};
+    bool closing_ = false;  // guarded by mutex_
+    std::mutex mutex_;
+    std::condition_variable wake_;
 };
 
 // ---- WAV files ---------------------------------------------------------------
@@ -185,8 +258,8 @@ std::string WavHeader(uint32_t dataBytes) {
     return h;
 }
 
-std::unique_ptr<machine::AudioSink> OpenSdlAudio() {
-    auto audio = std::make_unique<SdlAudio>();
+std::unique_ptr<machine::AudioSink> OpenSdlAudio(std::function<void(bool)> onQuiet) {
+    auto audio = std::make_unique<SdlAudio>(std::move(onQuiet));
     if (!audio->Open()) return nullptr;
     return audio;
 }

@@ -193,8 +193,10 @@ void Deliver(machine::Machine& m, const InputEvent& e) {
     }
 }
 
-void StartRecording(const std::string& path) {
-    if (g_record.Open(path)) g_record.Print("# zubi input script: TICK EVENT\n");
+void StartRecording(const std::string& path, std::string_view opl) {
+    if (g_record.Open(path))
+        g_record.Print("# zubi input script: TICK EVENT\n# recorded with --opl=%.*s\n", static_cast<int>(opl.size()),
+                       opl.data());
 }
 
 void StopRecording() { g_record.Close(); }

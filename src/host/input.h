@@ -45,8 +45,10 @@ std::string EventText(const InputEvent& e);
 // Applies an event to the machine and records it when recording is on.
 void Deliver(machine::Machine& m, const InputEvent& e);
 // Starts recording every delivered event to a script file; a file that
-// cannot be written is told as every output file is (output_file.h).
-void StartRecording(const std::string& path);
+// cannot be written is told as every output file is (output_file.h).  Its
+// header comment names the AdLib emulator of the run (`opl`, as --opl reads
+// it), whose sound a replay needs to match.
+void StartRecording(const std::string& path, std::string_view opl);
 void StopRecording();
 
 }  // namespace host

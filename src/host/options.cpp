@@ -13,6 +13,10 @@
 
 namespace host {
 
+std::string_view OplName(machine::OplEmulator e) {
+    return e == machine::OplEmulator::Fast ? "fast" : "accurate";
+}
+
 namespace {
 
 using machine::MachineType;
@@ -169,6 +173,15 @@ std::string SetMaxTicks(std::string_view v, Options& o) {
     return {};
 }
 
+std::string SetOpl(std::string_view v, Options& o) {
+    for (machine::OplEmulator e : {machine::OplEmulator::Accurate, machine::OplEmulator::Fast})
+        if (v == OplName(e)) {
+            o.opl = e;
+            return {};
+        }
+    return "'" + std::string(v) + "' is not one of accurate, fast";
+}
+
 std::string SetVolume(std::string_view v, Options& o) {
     int n = 0;
     if (!ParseNumber(v, n) || n < 0 || n > 100) return "'" + std::string(v) + "' is not a whole number from 0 to 100";
@@ -221,6 +234,8 @@ constexpr HostOption kHostOptions[] = {
     {"--cards", "LIST",
      "sound hardware: adlib, cms:PORT, tandy,\nmpu401:PORT or none (default\nadlib,cms:220,tandy,mpu401:330)",
      SetCards, Complete::Words, "adlib cms:220 tandy mpu401:330 none adlib,cms:220,tandy,mpu401:330"},
+    {"--opl", "accurate|fast", "the AdLib's emulator: accurate (Nuked,\nthe default) or fast (Woody)", SetOpl,
+     Complete::Words},
     {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
      "the MIDI interface's output (default:\nsynth, the system's soundfont; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
      SetMidi, Complete::Words, "synth synth: alsa: file: none list"},

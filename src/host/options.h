@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/machine.h"
@@ -34,6 +35,7 @@ struct Options {
     DisplayKind display = DisplayKind::Auto;
     machine::MachineType machine = machine::MachineType::Vga;
     SoundCards cards;
+    machine::OplEmulator opl = machine::OplEmulator::Accurate;
     MidiKind midi = MidiKind::Synth;
     std::string midiTarget;   // soundfont, ALSA client:port, or file path
     AudioKind audio = AudioKind::Auto;
@@ -86,5 +88,7 @@ std::string DefaultConfigPath(const char* xdgConfigHome, const char* home);
 // Writes that text to `path`, making its directory.  Answers an error, or
 // nothing.
 std::optional<std::string> WriteConfig(const std::string& path, const std::string& text);
+// The value of --opl that names `e`.
+std::string_view OplName(machine::OplEmulator e);
 
 }  // namespace host

@@ -93,10 +93,11 @@ public:
     }
 
     void Tick(uint64_t tick) override {
-        const uint64_t now = machine::ClocksToNs(m_.Now());
+        // Emulated time in nanoseconds only where it is needed: the division
+        // would cost more than the rest of a tick's work here.
         for (; next_ < script_.size() && script_[next_].tick <= tick; ++next_) {
+            lastInputNs_ = machine::ClocksToNs(m_.Now());
             Deliver(m_, script_[next_].event);
-            lastInputNs_ = now;
         }
         for (const Snap& s : o_.snaps)
             if (s.tick == tick) TakeSnap(s.path);
@@ -106,7 +107,7 @@ public:
         // time since the last input delivered it is stopped as Ctrl-Break
         // would stop it, whether the script still holds later events or not.
         if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && !o_.maxTicks && !stopped_ &&
-            now - lastInputNs_ > kIdleStopNs) {
+            machine::ClocksToNs(m_.Now()) - lastInputNs_ > kIdleStopNs) {
             stopped_ = true;
             Message("no more input with the virtual clock; stopping");
             m_.RequestQuit();
@@ -191,7 +192,7 @@ int RunSession(const Options& o, void (*entry)()) {
             return kBadOption;
         }
     }
-    if (!o.recordScript.empty()) StartRecording(o.recordScript);
+    if (!o.recordScript.empty()) StartRecording(o.recordScript, OplName(o.opl));
 
     const auto pc = machine::BuildPc(PcConfigOf(o));
     machine::Machine& m = pc->machine();
@@ -199,7 +200,7 @@ int RunSession(const Options& o, void (*entry)()) {
     m.SetHost(&host);
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
-    const bool live = AttachSound(*pc, o);
+    AttachSound(*pc, o);
     host.OpenTrace();
     auto frontEnd = ChooseFrontEnd(o, m);
     if (!frontEnd && o.clock == machine::ClockMode::Real && o.inputScript.empty() && !o.maxTicks) {
@@ -214,7 +215,7 @@ int RunSession(const Options& o, void (*entry)()) {
         return 64;
     }
     host.Start(std::move(script), std::move(frontEnd));
-    if (!host.HasFrontEnd() && !live) m.PaceInSlots(kPaceSlotNs);
+    if (!host.HasFrontEnd()) PaceWhileUnheard(*pc, o, kPaceSlotNs);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;

@@ -21,6 +21,11 @@ machine::PcConfig PcConfigOf(const Options& options);
 // when it goes.  Answers whether they play as it happens (an audio device
 // or a MIDI port), so that emulated time must follow the host's closely.
 bool AttachSound(machine::Pc& pc, const Options& options);
+// For a run that shows nothing: paces the machine's time in slots of
+// `slotNs` (Machine::PaceInSlots) while none of its sound is played as it
+// happens: for good when nothing plays it live, never while a MIDI port
+// does, and while the audio device sleeps in silence when only it does.
+void PaceWhileUnheard(machine::Pc& pc, const Options& options, uint64_t slotNs);
 // The host's volume of the sound, 0 to 100 (AttachSound starts it at the
 // options' --volume).  ChangeVolume moves it by `steps` tenths, within 0 to
 // 100, and answers the new volume.

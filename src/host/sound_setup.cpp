@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "host/frontend.h"
@@ -40,15 +41,21 @@ std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mi
     return nullptr;
 }
 
+// Told when the audio device falls asleep in silence (true) and wakes.
+std::function<void(bool)> g_onQuiet;
+
 }  // namespace
 
-machine::PcConfig PcConfigOf(const Options& o) { return {o.machine, o.clock, o.cards}; }
+machine::PcConfig PcConfigOf(const Options& o) { return {o.machine, o.clock, o.cards, o.opl}; }
 
 bool AttachSound(machine::Pc& pc, const Options& o) {
     pc.mixer().SetVolume(o.volume);
     bool live = false;
+    g_onQuiet = nullptr;
     if (AudioWanted(o, pc.machine())) {
-        pc.AttachAudio(OpenSdlAudio());
+        pc.AttachAudio(OpenSdlAudio([](bool quiet) {
+            if (g_onQuiet) g_onQuiet(quiet);
+        }));
         live = pc.audio() != nullptr;
     } else if (o.audio == AudioKind::Wav) {
         pc.AttachAudio(OpenWavFile(o.wavPath));
@@ -58,6 +65,17 @@ bool AttachSound(machine::Pc& pc, const Options& o) {
     if (pc.mpu401() || o.midi == MidiKind::File) pc.AttachMidi(OpenMidi(o, pc.mixer()));
     if (pc.mpu401()) live = live || (o.midi == MidiKind::Alsa && pc.midi());
     return live;
+}
+
+void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs) {
+    machine::Machine& m = pc.machine();
+    if (pc.mpu401() && o.midi == MidiKind::Alsa && pc.midi()) return;  // a MIDI port plays as it comes
+    if (pc.audio() && o.audio != AudioKind::Wav) {
+        // Only the audio device plays as it comes: paced while it sleeps.
+        g_onQuiet = [&m, slotNs](bool quiet) { m.PaceInSlots(quiet ? slotNs : 0); };
+        return;
+    }
+    m.PaceInSlots(slotNs);
 }
 
 int SoundVolume(const machine::Machine& m) { return m.mixer ? m.mixer->Volume() : 0; }

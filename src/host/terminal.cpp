@@ -680,8 +680,7 @@ public:
         const auto [cols, rows] = io_.size();
         bool draw = needDraw_ || cols != screen_.cols || rows != screen_.rows;
         if (m_.display->Changed() || !havePixels_) {
-            m_.display->Render(picture_);
-            SamplePicture(picture_, pixels_);
+            m_.display->Sample(kPixelsX, kPixelsY, pixels_.data());
             havePixels_ = true;
             draw = true;
         }
@@ -769,7 +768,6 @@ private:
     TerminalIo io_;
     machine::Machine& m_;
     Screen screen_;
-    machine::Picture picture_;
     Pixels pixels_{};
     std::string out_;
     std::string held_;  // console output that waits for the picture to end

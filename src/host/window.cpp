@@ -305,9 +305,18 @@ public:
             titleUntil_ = 0;
         }
         if (m_.display->Changed() || !texture_ || rerender_) {
+            // Only the lines that changed go to the texture; a new texture
+            // or a new renderer takes the whole picture.
+            int first = 0, last = -1;
+            const bool changed = m_.display->RenderChanged(picture_, first, last);
+            if (!texture_ || rerender_ || textureW_ != picture_.width || textureH_ != picture_.height) {
+                first = 0;
+                last = picture_.height - 1;
+            } else if (!changed) {
+                last = -1;
+            }
             rerender_ = false;
-            m_.display->Render(picture_);
-            Upload();
+            Upload(first, last);
         }
         if (present_) Present();
     }
@@ -505,7 +514,7 @@ private:
         titlePaused_ = false;
         displayFd_ = DisplayFd(window_);
         mustPump_ = true;
-        Upload();
+        Upload(0, picture_.height - 1);
     }
 
     void Close() {
@@ -519,7 +528,8 @@ private:
         displayFd_ = -1;
     }
 
-    void Upload() {
+    // Lines `first` to `last` of the picture to the texture.
+    void Upload(int first, int last) {
         if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
         if (!texture_ || textureW_ != picture_.width || textureH_ != picture_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -528,8 +538,10 @@ private:
             textureW_ = picture_.width;
             textureH_ = picture_.height;
         }
-        if (!texture_) return;
-        SDL_UpdateTexture(texture_, nullptr, picture_.pixels.data(), picture_.width * 4);
+        if (!texture_ || first > last) return;
+        const SDL_Rect lines{0, first, picture_.width, last - first + 1};
+        SDL_UpdateTexture(texture_, &lines, picture_.pixels.data() + static_cast<size_t>(first) * picture_.width,
+                          picture_.width * 4);
         present_ = true;
     }
 

@@ -34,6 +34,27 @@ uint64_t MonotonicNow() { return MonotonicNs(); }
 
 void Host::ConsoleByte(uint8_t byte) { std::fputc(byte, stdout); }
 
+bool DisplayView::RenderChanged(Picture& out, int& first, int& last) {
+    Render(out);
+    first = 0;
+    last = out.height - 1;
+    return true;
+}
+
+void DisplayView::Sample(int across, int down, uint32_t* out) {
+    Picture p;
+    Render(p);
+    const int w = p.width, h = p.height;
+    if (w <= 0 || h <= 0 || p.pixels.size() < static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        std::fill(out, out + static_cast<size_t>(across) * down, 0u);
+        return;
+    }
+    for (int j = 0; j < down; ++j)
+        for (int i = 0; i < across; ++i)
+            out[static_cast<size_t>(j) * across + i] =
+                p.pixels[static_cast<size_t>((2 * j + 1) * h / (2 * down)) * w + (2 * i + 1) * w / (2 * across)] & 0xFFFFFF;
+}
+
 Machine::Machine(MachineType type, ClockMode clock)
     : type_(type), clock_(clock), memory_(new uint8_t[kMemoryBytes]()), portIndex_(new uint8_t[0x10000]()) {
     keyboard_ = std::make_unique<Keyboard>();
@@ -56,30 +77,35 @@ void Machine::SetHost(Host* host) { host_ = host ? host : &defaultHost_; }
 // ---- port bus ------------------------------------------------------------------------
 
 void Machine::Map(uint16_t first, uint16_t last, PortDevice* device) {
+    DropHeldAnswer();
     mappings_.push_back({first, last, device});
     IndexPorts();
 }
 
 void Machine::Unmap(PortDevice* device) {
+    DropHeldAnswer();
     std::erase_if(mappings_, [&](const Mapping& m) { return m.device == device; });
     IndexPorts();
 }
 
 void Machine::IndexPorts() {
     std::fill(portIndex_.get(), portIndex_.get() + 0x10000, uint8_t{0});
-    // Later mappings first, so that the first mapping of a port wins.
-    for (size_t i = std::min<size_t>(mappings_.size(), 255); i-- > 0;)
-        for (uint32_t p = mappings_[i].first; p <= mappings_[i].last; ++p) portIndex_[p] = static_cast<uint8_t>(i + 1);
+    // Later mappings first, so that the first mapping of a port wins; a port
+    // that more than one mapping answers is marked as shared.
+    for (size_t i = std::min<size_t>(mappings_.size(), kIndexMask); i-- > 0;)
+        for (uint32_t p = mappings_[i].first; p <= mappings_[i].last; ++p)
+            portIndex_[p] = static_cast<uint8_t>((portIndex_[p] ? kShared : 0) | (i + 1));
 }
 
-uint8_t Machine::In(uint16_t port) {
+uint8_t Machine::InSlow(uint16_t port) {
     now_ += kIoCost;
     Sync();
-    const uint8_t i = portIndex_[port];
+    const uint8_t i = portIndex_[port] & kIndexMask;
     return i ? mappings_[i - 1].device->In(port) : 0xFF;  // nothing drives the bus: 0xFF
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
+    DropHeldAnswer();
     now_ += kIoCost;
     Sync();
     host_->PortWrite(ticks_, port, value, false);
@@ -89,12 +115,18 @@ void Machine::Out(uint16_t port, uint8_t value) {
 void Machine::WriteDevices(uint16_t port, uint8_t value) {
     // Every device mapped at the port sees a write (a card may share a port
     // with another for writing).
-    if (portIndex_[port] == 0) return;
+    const uint8_t i = portIndex_[port];
+    if (i == 0) return;
+    if (!(i & kShared)) {
+        mappings_[i - 1].device->Out(port, value);
+        return;
+    }
     for (const Mapping& m : mappings_)
         if (port >= m.first && port <= m.last) m.device->Out(port, value);
 }
 
 void Machine::OutWord(uint16_t port, uint16_t value) {
+    DropHeldAnswer();
     now_ += kIoCost;
     Sync();
     host_->PortWrite(ticks_, port, value, true);
@@ -105,6 +137,7 @@ void Machine::OutWord(uint16_t port, uint16_t value) {
 // ---- interrupts ------------------------------------------------------------------------
 
 void Machine::Interrupt(uint8_t vector, Registers& regs) {
+    DropHeldAnswer();
     Sync();
     if (services_[vector]) services_[vector](regs);
 }
@@ -114,6 +147,7 @@ void Machine::Interrupt(uint8_t vector, Registers& regs) {
 uint64_t Machine::HostNs() const { return MonotonicNs() - startNs_; }
 
 void Machine::SetTimerDivisor(uint32_t divisor, bool restart) {
+    DropHeldAnswer();
     divisor_ = divisor == 0 ? 65536 : divisor;
     if (restart) nextTick_ = now_ + divisor_;
 }
@@ -180,10 +214,17 @@ void Machine::IdleFor(uint16_t interrupts) { Halt(0, interrupts); }
 
 void Machine::PaceInSlots(uint64_t slotNs) {
     if (clock_ != ClockMode::Real) return;
+    DropHeldAnswer();
+    if (slotNs == 0) {
+        if (paceSlot_ != 0) startNs_ = MonotonicNs() - ClocksToNs(now_);
+        paceSlot_ = 0;
+        return;
+    }
     paceSlot_ = std::max<uint64_t>(1, NsToClocks(slotNs));
 }
 
 void Machine::Halt(uint64_t patience, uint16_t interrupts) {
+    DropHeldAnswer();
     if (inInterrupt_) return;
     host_->Poll();
     if (Paused()) WaitWhilePaused();

@@ -7,6 +7,7 @@
 // Time is counted in cycles of the interval timer's 1,193,182 Hz input clock.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,19 @@ public:
     virtual ~DisplayView() = default;
     // The picture the adapter shows now, as the monitor would show it.
     virtual void Render(Picture& out) = 0;
+    // The colours Render's picture has at the centres of an `across` x
+    // `down` grid of equal parts of it (point (i, j) at pixel
+    // ((2i + 1) w / 2 across, (2j + 1) h / 2 down)), row by row into `out`,
+    // taken straight from the text page.  Points of character rows that have
+    // not changed since the last Sample of the same grid are left as `out`
+    // holds them.  Changed then compares with what this call saw.  By
+    // default the points are taken from a whole Render.
+    virtual void Sample(int across, int down, uint32_t* out);
+    // Render into a picture that holds the one the last RenderChanged made:
+    // only the character rows that changed since are scanned again, and
+    // monitor lines `first` to `last` are those that may differ (none when
+    // it answers false).  By default the whole picture is rendered.
+    virtual bool RenderChanged(Picture& out, int& first, int& last);
     // Whether the picture may differ from the one of the last Render call
     // (the text page or the adapter's state changed).
     virtual bool Changed() = 0;
@@ -126,7 +140,25 @@ public:
     // ---- port bus
     void Map(uint16_t first, uint16_t last, PortDevice* device);
     void Unmap(PortDevice* device);
-    uint8_t In(uint16_t port);
+    uint8_t In(uint16_t port) {
+        // A held answer needs no synchronisation: nothing falls due before
+        // it runs out, and the device would answer the same.
+        if (port == heldPort_ && now_ + kIoCost < heldUntil_) {
+            now_ += kIoCost;
+            return heldValue_;
+        }
+        return InSlow(port);
+    }
+    // A device's word, with the virtual clock or a paced real one, that port
+    // `port` reads `value` at every time before `until` while no port is
+    // written and no service called: such reads (a status port polled in a
+    // loop) then cost a few instructions each, with the same emulated time.
+    void HoldAnswer(uint16_t port, uint8_t value, uint64_t until) {
+        if (!OwnTime()) return;
+        heldPort_ = port;
+        heldValue_ = value;
+        heldUntil_ = std::min({until, nextTick_, nextFrame_});
+    }
     void Out(uint16_t port, uint8_t value);
     void OutWord(uint16_t port, uint16_t value);
     // Parts advanced after every timer period, in the order they came.
@@ -178,6 +210,9 @@ public:
     // to the host's at the granularity of `slotNs`.  A halt that finds
     // emulated time caught up sleeps to the end of the slot holding the next
     // interrupt, so a paced loop wakes the host once a slot, not once a step.
+    // A `slotNs` of 0 ends the pacing: emulated time follows the host's again
+    // from where it stands (the host's clock is taken to read it now), so
+    // the periods it trailed by are not delivered in a burst.
     void PaceInSlots(uint64_t slotNs);
 
     // ---- host side
@@ -218,6 +253,8 @@ public:
 
 private:
     void SyncSlow();
+    uint8_t InSlow(uint16_t port);
+    void DropHeldAnswer() { heldUntil_ = 0; }
     static inline Machine* current_ = nullptr;
     void DeliverTick();
     void AdvanceTo(uint64_t t);
@@ -233,7 +270,9 @@ private:
     };
     std::vector<Mapping> mappings_;
     // For every port, 1 + the index of the first mapping that answers it
-    // (0: nothing does), so that a port access costs one look-up.
+    // (0: nothing does), and kShared when another mapping answers it too, so
+    // that a port access costs one look-up.
+    static constexpr uint8_t kShared = 0x80, kIndexMask = 0x7F;
     std::unique_ptr<uint8_t[]> portIndex_;
     void IndexPorts();
     void WriteDevices(uint16_t port, uint8_t value);
@@ -261,6 +300,9 @@ private:
     void WaitWhilePaused();
     bool inInterrupt_ = false;
     uint64_t paceSlot_ = 0;  // timer clocks; 0: emulated time follows the host's
+    uint16_t heldPort_ = 0;   // HoldAnswer's; none when heldUntil_ has passed
+    uint8_t heldValue_ = 0;
+    uint64_t heldUntil_ = 0;
     // The virtual clock or a paced real one: emulated time moves only by
     // port accesses and halts.
     bool OwnTime() const { return clock_ == ClockMode::Virtual || paceSlot_ != 0; }

@@ -103,7 +103,7 @@ const double kDcPole = std::exp(-2 * M_PI * 10.0 / kAudioRate);
 
 }  // namespace
 
-StepWave::StepWave() : ring_(kRing, 0.0) { TheKernel(); }
+StepWave::StepWave() : ring_(kRing, 0.0) {}
 
 void StepWave::Set(double frame, double level) {
     const double delta = level - target_;
@@ -160,6 +160,10 @@ void Mixer::SetSink(AudioSink* sink) {
     Update(m_.Now());
     Emit();
     sink_ = sink;
+    // The band-limiting kernel takes a few milliseconds to make: a run whose
+    // sound goes nowhere does without it, one with a sink has it before the
+    // first sound.
+    if (sink) TheKernel();
 }
 
 void Mixer::SetVolume(int percent) {

@@ -2,6 +2,7 @@
 #include "machine/opl2.h"
 
 #include <adplug/nemuopl.h>
+#include <adplug/wemuopl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +23,16 @@ constexpr uint64_t kQuietFrames = kAudioRate / 10;
 constexpr double kOutput = 1.57;
 constexpr uint8_t kTimerFlag[2] = {0x40, 0x20};
 constexpr uint8_t kTimerMask[2] = {0x40, 0x20};
+
+std::unique_ptr<Copl> MakeChip(OplEmulator emulator) {
+    constexpr int rate = static_cast<int>(kAudioRate);
+    if (emulator == OplEmulator::Fast) return std::make_unique<CWemuopl>(rate, true, true);
+    return std::make_unique<CNemuopl>(rate);
+}
 }  // namespace
 
-Opl2::Opl2(Machine& m, Mixer& mixer)
-    : m_(m), mixer_(mixer), chip_(std::make_unique<CNemuopl>(static_cast<int>(kAudioRate))),
+Opl2::Opl2(Machine& m, Mixer& mixer, OplEmulator emulator)
+    : m_(m), mixer_(mixer), chip_(MakeChip(emulator)),
       buffer_(new int16_t[kBufferFrames * 2]) {
     m.Map(kPort, kPort + 1, this);
     mixer.AddSource(this);
@@ -50,7 +57,28 @@ uint8_t Opl2::Status() {
     return static_cast<uint8_t>((flags_ ? 0x80 : 0) | flags_ | 0x06);
 }
 
-uint8_t Opl2::In(uint16_t port) { return port == kPort ? Status() : 0xFF; }
+uint8_t Opl2::In(uint16_t port) {
+    if (port != kPort) return 0xFF;
+    const uint8_t status = Status();
+    m_.HoldAnswer(kPort, status, StatusChanges());
+    return status;
+}
+
+// The first time at which a timer sets a flag that is clear now: the status
+// reads the same until then.
+uint64_t Opl2::StatusChanges() const {
+    uint64_t at = UINT64_MAX;
+    for (int i = 0; i < 2; ++i) {
+        const Timer& t = timer_[i];
+        if (!t.running || (reg_[4] & kTimerMask[i]) || (flags_ & kTimerFlag[i])) continue;
+        // UpdateTimers counts overflow n + 1 from the first time at which
+        // (time - start) x 10^6 >= (n + 1) x period.
+        const unsigned __int128 period = static_cast<unsigned __int128>(kPitHz) * t.steps * t.unitUs;
+        const unsigned __int128 next = ((t.overflows + 1) * period + 999999) / 1000000;
+        at = std::min<uint64_t>(at, t.start + static_cast<uint64_t>(std::min<unsigned __int128>(next, UINT64_MAX / 2)));
+    }
+    return at;
+}
 
 void Opl2::Out(uint16_t port, uint8_t value) {
     if (port == kPort) {
@@ -84,8 +112,13 @@ void Opl2::Out(uint16_t port, uint8_t value) {
 }
 
 // The OPL2 plays every operator as a sine unless register 1 bit 5 allows
-// the waveforms of registers 0xE0 to 0xF5.
+// the waveforms of registers 0xE0 to 0xF5.  Without an audio sink nothing
+// is heard: the emulator is given the registers once there is one (Render).
 void Opl2::WriteChip(int r) {
+    if (!mixer_.HasSink()) {
+        chipBehind_ = true;
+        return;
+    }
     const bool waveform = r >= 0xE0 && r <= 0xF5;
     chip_->write(r, waveform && !(reg_[1] & 0x20) ? 0 : reg_[r]);
 }
@@ -97,6 +130,10 @@ bool Opl2::KeysOff() const {
 }
 
 void Opl2::Render(int32_t* mix, size_t count, uint64_t) {
+    if (chipBehind_) {
+        chipBehind_ = false;
+        for (int r = 0x01; r <= 0xF5; ++r) WriteChip(r);
+    }
     while (count > 0 && quietFrames_ < kQuietFrames) {
         const size_t n = std::min(count, kBufferFrames);
         chip_->update(buffer_.get(), static_cast<int>(n));

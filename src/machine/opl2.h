@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The AdLib card: a Yamaha YM3812 (OPL2) at 0x388 (index; status when read)
-// and 0x389 (data).  The sound is that of the Nuked OPL emulator; the status
-// port and the chip's two timers are modelled here on emulated time:
+// and 0x389 (data).  The status
+// port and the chip's two timers are modelled here on emulated time.  The
+// sound comes from one of two emulators: the accurate one (Nuked OPL3, run
+// as an OPL2) or a fast one (the Woody OPL), which costs about an eighth:
 //   register 2  timer 1 count, counting up to 256 in steps of 80 us
 //   register 3  timer 2 count, in steps of 320 us
 //   register 4  bit 7 clears the flags (the other bits are then ignored);
@@ -21,14 +23,17 @@
 #include "machine/ports.h"
 #include "machine/mixer.h"
 
-class CNemuopl;
+class Copl;
 
 namespace machine {
+
+// The emulator that makes the card's sound.  Both are deterministic.
+enum class OplEmulator { Accurate, Fast };
 
 class Opl2 : public PortDevice, public SoundSource {
 public:
     static constexpr uint16_t kPort = kAdlibBase;
-    Opl2(Machine& m, Mixer& mixer);
+    Opl2(Machine& m, Mixer& mixer, OplEmulator emulator = OplEmulator::Accurate);
     ~Opl2() override;
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
@@ -45,18 +50,20 @@ private:
         uint64_t overflows = 0;   // overflows already accounted for
     };
     void UpdateTimers();
+    uint64_t StatusChanges() const;
     bool KeysOff() const;
     void WriteChip(int r);
 
     Machine& m_;
     Mixer& mixer_;
-    std::unique_ptr<CNemuopl> chip_;
+    std::unique_ptr<Copl> chip_;
     uint8_t index_ = 0;
     uint8_t reg_[256] = {};
     uint8_t flags_ = 0;  // status bits 6 and 5
     Timer timer_[2] = {{80}, {320}};
     std::unique_ptr<int16_t[]> buffer_;
     uint64_t quietFrames_ = 0;  // frames in a row that were silent
+    bool chipBehind_ = false;   // registers written while no sink listened
 };
 
 }  // namespace machine

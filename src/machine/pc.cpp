@@ -45,7 +45,7 @@ Pc::Pc(const PcConfig& config) : machine_(std::make_unique<Machine>(config.type,
         Own<Saa1099>(m, *mixer_, *cards.cms);
         Own<Saa1099>(m, *mixer_, static_cast<uint16_t>(*cards.cms + 2));
     }
-    if (cards.adlib) Own<Opl2>(m, *mixer_);
+    if (cards.adlib) Own<Opl2>(m, *mixer_, config.opl);
     if (cards.mpu401) mpu401_ = &Own<Mpu401>(m, *mixer_, *cards.mpu401);
     // The stick is whatever the host sets in the machine's stick state.
     gamePort_ = &Own<GamePort>(m);

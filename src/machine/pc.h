@@ -16,6 +16,7 @@
 #include "machine/machine.h"
 #include "machine/midi.h"
 #include "machine/mixer.h"
+#include "machine/opl2.h"
 
 namespace machine {
 
@@ -38,6 +39,7 @@ struct PcConfig {
     MachineType type = MachineType::Vga;
     ClockMode clock = ClockMode::Virtual;
     SoundCards cards;
+    OplEmulator opl = OplEmulator::Accurate;  // the AdLib's sound
 };
 
 class Pc {

@@ -45,6 +45,171 @@ void MonoColours(uint8_t at, uint32_t& fg, uint32_t& bg, bool& underline) {
 
 Renderer::Renderer(Machine& m, Adapter& adapter) : m_(m), a_(adapter) {}
 
+// What a picture's cells look like at one time: the palette, the blink and
+// cursor phases, the cursor.
+struct Renderer::Scan {
+    ScanGeometry g;
+    bool mono, blink, blinkOn, cursorOn, lineGraphics, cursorShown;
+    uint32_t palette[16];
+    int maxScan, cursorStart, cursorEnd, cursorUnit;
+    uint32_t cursorCell;
+    bool nine;
+    int repeat;
+};
+
+struct Renderer::CellLook {
+    uint8_t ch;
+    bool hidden, underline, cursor;
+    uint32_t fg, bg;
+};
+
+Renderer::Scan Renderer::BeginScan(uint64_t frame) const {
+    Scan s;
+    s.g = Geometry();
+    s.mono = a_.kind == AdapterKind::Mda;
+    for (int i = 0; i < 16; ++i) s.palette[i] = Colour(i);
+    s.blink = a_.BlinkEnabled();
+    s.blinkOn = (frame / kBlinkFrames) % 2 == 0;
+    s.cursorOn = (frame / kCursorFrames) % 2 == 0;
+    // Line graphics: in 9-dot characters 0xC0 to 0xDF repeat their eighth dot.
+    s.lineGraphics = s.mono || (a_.attr[0x10] & 0x04);
+    const auto& c = a_.crtc;
+    const bool egaVga = a_.kind == AdapterKind::Ega || a_.kind == AdapterKind::Vga;
+    s.maxScan = c[9] & 0x1F;
+    s.cursorStart = c[10] & 0x1F;
+    s.cursorEnd = c[11] & 0x1F;
+    const bool cursorDisabled = egaVga ? (c[10] & 0x20) : ((c[10] >> 5) & 3) == 1;
+    s.cursorShown = !cursorDisabled && s.cursorStart <= s.cursorEnd && s.cursorStart <= s.maxScan;
+    s.cursorCell = static_cast<uint32_t>((c[14] & 0x3F) << 8 | c[15]) & s.g.pageMask;
+    // The MCGA's cursor registers count CRTC lines, each shown twice.
+    s.cursorUnit = a_.kind == AdapterKind::Mcga ? 2 : s.g.glyphStep;
+    s.nine = s.g.dotWidth % 9 == 0;
+    s.repeat = s.g.dotWidth >= 16 ? 2 : 1;
+    return s;
+}
+
+// The look of one cell; notes in blinking_ that the picture blinks.
+Renderer::CellLook Renderer::LookOf(const Scan& s, const uint8_t* page, uint32_t cell) {
+    CellLook look;
+    look.ch = page[cell * 2];
+    const uint8_t at = page[cell * 2 + 1];
+    look.hidden = false;
+    look.underline = false;
+    look.cursor = s.cursorShown && cell == s.cursorCell;
+    if (s.mono) {
+        MonoColours(at, look.fg, look.bg, look.underline);
+        if (s.blink && (at & 0x80)) {
+            blinking_ = true;
+            look.hidden = !s.blinkOn;
+            if ((at & 0x77) == 0x70) look.bg = 0xAAAAAA;
+        }
+    } else {
+        int back = at >> 4;
+        if (s.blink) {
+            back &= 7;
+            if (at & 0x80) {
+                blinking_ = true;
+                look.hidden = !s.blinkOn;
+            }
+        }
+        look.fg = s.palette[at & 0x0F];
+        look.bg = s.palette[back];
+    }
+    return look;
+}
+
+// The glyph row's dots of a cell at line `inRow` of its character row, as
+// the character generator, the underline and the cursor make them.
+uint8_t Renderer::DotsOf(const Scan& s, const CellLook& look, int inRow) const {
+    const int glyphRow = (inRow / s.g.glyphStep) & 31;
+    const bool cursorLine =
+        s.cursorShown && s.cursorOn && inRow / s.cursorUnit >= s.cursorStart && inRow / s.cursorUnit <= s.cursorEnd;
+    uint8_t b = look.hidden ? 0 : a_.charGen[look.ch * 32 + glyphRow];
+    if (look.underline && glyphRow == s.maxScan - 1) b = 0xFF;
+    if (cursorLine && look.cursor) b = 0xFF;
+    return b;
+}
+
+// The ninth dot of a 9-dot character.
+bool Renderer::NinthOf(const Scan& s, const CellLook& look, uint8_t b, int inRow) const {
+    const int glyphRow = (inRow / s.g.glyphStep) & 31;
+    const bool cursorLine =
+        s.cursorShown && s.cursorOn && inRow / s.cursorUnit >= s.cursorStart && inRow / s.cursorUnit <= s.cursorEnd;
+    // Line graphics: characters 0xC0 to 0xDF repeat their eighth dot.
+    const bool lineChar = s.lineGraphics && look.ch >= 0xC0 && look.ch <= 0xDF;
+    return (lineChar && (b & 1)) || (cursorLine && look.cursor) || (look.underline && glyphRow == s.maxScan - 1);
+}
+
+void Renderer::Remember(const ScanGeometry& g, uint64_t frame) {
+    const uint8_t* page = m_.Memory(g.segment, 0);
+    const size_t pageBytes = (g.pageMask + 1) * 2;
+    page_.assign(page, page + pageBytes);
+    version_ = a_.version;
+    rendered_ = true;
+    blinkKey_ = frame / kCursorFrames;
+    blinking_ = false;
+}
+
+void Renderer::Sample(int across, int down, uint32_t* out) {
+    const uint64_t frame = m_.Now() / kFrameClocks;
+    const Scan s = BeginScan(frame);
+    const ScanGeometry& g = s.g;
+    const int width = g.columns * g.dotWidth;
+    // A page unchanged since the last Sample of the same grid, adapter
+    // state and blink phase leaves its character rows' points as they are.
+    const uint8_t* page = m_.Memory(g.segment, 0);
+    const size_t pageBytes = (g.pageMask + 1) * 2;
+    const bool same = sampled_ && a_.version == version_ && frame / kCursorFrames == blinkKey_ &&
+                      page_.size() == pageBytes && across == sampledAcross_ && down == sampledDown_;
+    std::vector<uint8_t> before;
+    if (same) before.swap(page_);
+    const bool wasBlinking = blinking_;
+    Remember(g, frame);
+    keptRows_ = false;
+    sampled_ = true;
+    sampledAcross_ = across;
+    sampledDown_ = down;
+    if (!a_.VideoEnabled()) {
+        std::fill(out, out + static_cast<size_t>(across) * down, 0u);
+        return;
+    }
+    if (s.cursorShown) blinking_ = true;
+    int lastRow = -1;
+    bool lastSame = false;
+    CellLook looks[kMaxColumns];
+    for (int j = 0; j < down; ++j) {
+        const int y = (2 * j + 1) * g.lines / (2 * down);
+        const int row = y / g.rowLines, inRow = y % g.rowLines;
+        if (row != lastRow) {
+            lastRow = row;
+            lastSame = same && RowSame(g, page, before.data(), row);
+            if (!lastSame) {
+                const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+                for (int col = 0; col < g.columns; ++col) looks[col] = LookOf(s, page, (rowStart + col) & g.pageMask);
+            }
+        }
+        if (lastSame) continue;
+        uint32_t* to = out + static_cast<size_t>(j) * across;
+        int lastCol = -1;
+        uint8_t b = 0;
+        bool ninth = false;
+        for (int i = 0; i < across; ++i) {
+            const int x = (2 * i + 1) * width / (2 * across);
+            const int col = x / g.dotWidth, bit = x % g.dotWidth / s.repeat;
+            const CellLook& look = looks[col];
+            if (col != lastCol) {  // the points of one cell share its dots
+                lastCol = col;
+                b = DotsOf(s, look, inRow);
+                ninth = s.nine && NinthOf(s, look, b, inRow);
+            }
+            const bool on = bit < 8 ? (b & (0x80 >> bit)) != 0 : ninth;
+            to[i] = on ? look.fg : look.bg;
+        }
+    }
+    // A row left as it was still blinks as it did.
+    if (same && wasBlinking) blinking_ = true;
+}
+
 ScanGeometry Renderer::Geometry() const {
     ScanGeometry g;
     const auto& c = a_.crtc;
@@ -96,126 +261,104 @@ bool Renderer::BlinkOn() const { return (m_.Now() / kFrameClocks / kBlinkFrames)
 
 bool Renderer::GraphicsActive() const { return a_.kind != AdapterKind::Mda && Geometry().rows >= 50; }
 
-void Renderer::Render(Picture& out) {
-    const ScanGeometry g = Geometry();
-    const int width = g.columns * g.dotWidth;
-    out.width = width;
-    out.height = g.lines;
-    out.pixels.assign(static_cast<size_t>(width) * g.lines, 0);
-
-    const uint8_t* page = m_.Memory(g.segment, 0);
-    const size_t pageBytes = (g.pageMask + 1) * 2;
-    page_.assign(page, page + pageBytes);
-    version_ = a_.version;
-    rendered_ = true;
-    const uint64_t frame = m_.Now() / kFrameClocks;
-    blinkKey_ = frame / kCursorFrames;
-    blinking_ = false;
-    if (!a_.VideoEnabled()) return;
-
-    const bool mono = a_.kind == AdapterKind::Mda;
-    uint32_t palette[16];
-    for (int i = 0; i < 16; ++i) palette[i] = Colour(i);
-    const bool blink = a_.BlinkEnabled();
-    const bool blinkOn = (frame / kBlinkFrames) % 2 == 0;
-    const bool cursorOn = (frame / kCursorFrames) % 2 == 0;
-    // Line graphics: in 9-dot characters 0xC0 to 0xDF repeat their eighth dot.
-    const bool lineGraphics = mono || (a_.attr[0x10] & 0x04);
-
-    // The cursor.
-    const auto& c = a_.crtc;
-    const bool egaVga = a_.kind == AdapterKind::Ega || a_.kind == AdapterKind::Vga;
-    const int maxScan = c[9] & 0x1F;
-    const int cursorStart = c[10] & 0x1F, cursorEnd = c[11] & 0x1F;
-    const bool cursorDisabled = egaVga ? (c[10] & 0x20) : ((c[10] >> 5) & 3) == 1;
-    const bool cursorShown = !cursorDisabled && cursorStart <= cursorEnd && cursorStart <= maxScan;
-    const uint32_t cursorCell = static_cast<uint32_t>((c[14] & 0x3F) << 8 | c[15]) & g.pageMask;
-    if (cursorShown) blinking_ = true;
-    // The MCGA's cursor registers count CRTC lines, each shown twice.
-    const int cursorUnit = a_.kind == AdapterKind::Mcga ? 2 : g.glyphStep;
-
-    // Each character row is decoded once; a scan line whose glyph rows are
-    // those of the line above (the half blocks of the picture mode, double
-    // scanning) is a copy of it.
-    struct CellLook {
-        uint8_t ch;
-        bool hidden, underline, cursor;
-        uint32_t fg, bg;
-    };
+// Scans character row `row` out into its lines of `out`.  Each row is
+// decoded once; a scan line whose glyph rows are those of the line above
+// (the half blocks of the picture mode, double scanning) is a copy of it.
+void Renderer::ScanRow(const Scan& s, const uint8_t* page, int row, Picture& out) {
+    const ScanGeometry& g = s.g;
+    const int width = out.width;
     CellLook cells[kMaxColumns];
     uint8_t bits[kMaxColumns], previous[kMaxColumns];
-    const bool nine = g.dotWidth % 9 == 0;
-    const int repeat = g.dotWidth >= 16 ? 2 : 1;
-    for (int row = 0; row < g.rows; ++row) {
-        const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
-        for (int col = 0; col < g.columns; ++col) {
-            const uint32_t cell = (rowStart + col) & g.pageMask;
-            CellLook& look = cells[col];
-            look.ch = page[cell * 2];
-            const uint8_t at = page[cell * 2 + 1];
-            look.hidden = false;
-            look.underline = false;
-            look.cursor = cursorShown && cell == cursorCell;
-            if (mono) {
-                MonoColours(at, look.fg, look.bg, look.underline);
-                if (blink && (at & 0x80)) {
-                    blinking_ = true;
-                    look.hidden = !blinkOn;
-                    if ((at & 0x77) == 0x70) look.bg = 0xAAAAAA;
-                }
-            } else {
-                int back = at >> 4;
-                if (blink) {
-                    back &= 7;
-                    if (at & 0x80) {
-                        blinking_ = true;
-                        look.hidden = !blinkOn;
-                    }
-                }
-                look.fg = palette[at & 0x0F];
-                look.bg = palette[back];
-            }
+    const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+    for (int col = 0; col < g.columns; ++col) cells[col] = LookOf(s, page, (rowStart + col) & g.pageMask);
+    for (int inRow = 0; inRow < g.rowLines; ++inRow) {
+        const int y = row * g.rowLines + inRow;
+        if (y >= g.lines) break;
+        uint32_t* line = &out.pixels[static_cast<size_t>(y) * width];
+        for (int col = 0; col < g.columns; ++col) bits[col] = DotsOf(s, cells[col], inRow);
+        if (inRow > 0 && std::memcmp(bits, previous, static_cast<size_t>(g.columns)) == 0) {
+            std::memcpy(line, line - width, sizeof(uint32_t) * width);
+            continue;
         }
-        for (int inRow = 0; inRow < g.rowLines; ++inRow) {
-            const int y = row * g.rowLines + inRow;
-            if (y >= g.lines) break;
-            uint32_t* line = &out.pixels[static_cast<size_t>(y) * width];
-            const int glyphRow = (inRow / g.glyphStep) & 31;
-            const bool cursorLine =
-                cursorShown && cursorOn && inRow / cursorUnit >= cursorStart && inRow / cursorUnit <= cursorEnd;
-            for (int col = 0; col < g.columns; ++col) {
-                const CellLook& look = cells[col];
-                uint8_t b = look.hidden ? 0 : a_.charGen[look.ch * 32 + glyphRow];
-                if (look.underline && glyphRow == maxScan - 1) b = 0xFF;
-                if (cursorLine && look.cursor) b = 0xFF;
-                bits[col] = b;
+        std::memcpy(previous, bits, static_cast<size_t>(g.columns));
+        uint32_t* dot = line;
+        for (int col = 0; col < g.columns; ++col) {
+            const CellLook& look = cells[col];
+            const uint8_t b = bits[col];
+            if (s.repeat == 1) {
+                for (int d = 0; d < 8; ++d) dot[d] = (b & (0x80 >> d)) ? look.fg : look.bg;
+                dot += 8;
+            } else {
+                for (int d = 0; d < 8; ++d) dot[2 * d] = dot[2 * d + 1] = (b & (0x80 >> d)) ? look.fg : look.bg;
+                dot += 16;
             }
-            if (inRow > 0 && std::memcmp(bits, previous, static_cast<size_t>(g.columns)) == 0) {
-                std::memcpy(line, line - width, sizeof(uint32_t) * width);
-                continue;
-            }
-            std::memcpy(previous, bits, static_cast<size_t>(g.columns));
-            uint32_t* dot = line;
-            for (int col = 0; col < g.columns; ++col) {
-                const CellLook& look = cells[col];
-                const uint8_t b = bits[col];
-                if (repeat == 1) {
-                    for (int d = 0; d < 8; ++d) dot[d] = (b & (0x80 >> d)) ? look.fg : look.bg;
-                    dot += 8;
-                } else {
-                    for (int d = 0; d < 8; ++d) dot[2 * d] = dot[2 * d + 1] = (b & (0x80 >> d)) ? look.fg : look.bg;
-                    dot += 16;
-                }
-                if (nine) {
-                    // Line graphics: characters 0xC0 to 0xDF repeat their eighth dot.
-                    const bool lineChar = lineGraphics && look.ch >= 0xC0 && look.ch <= 0xDF;
-                    const bool ninth = (lineChar && (b & 1)) || (cursorLine && look.cursor) ||
-                                       (look.underline && glyphRow == maxScan - 1);
-                    for (int k = 0; k < repeat; ++k) *dot++ = ninth ? look.fg : look.bg;
-                }
+            if (s.nine) {
+                const bool ninth = NinthOf(s, look, b, inRow);
+                for (int k = 0; k < s.repeat; ++k) *dot++ = ninth ? look.fg : look.bg;
             }
         }
     }
+}
+
+void Renderer::Render(Picture& out) {
+    int first, last;
+    RenderRows(out, false, first, last);
+}
+
+bool Renderer::RenderChanged(Picture& out, int& first, int& last) {
+    RenderRows(out, true, first, last);
+    return first <= last;
+}
+
+void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last) {
+    const uint64_t frame = m_.Now() / kFrameClocks;
+    const Scan s = BeginScan(frame);
+    const ScanGeometry& g = s.g;
+    const int width = g.columns * g.dotWidth;
+    const uint8_t* page = m_.Memory(g.segment, 0);
+    const size_t pageBytes = (g.pageMask + 1) * 2;
+    // The picture in `out` is the last one this made and only some of its
+    // character rows have changed: those are scanned again.
+    const bool same = onlyChanged && keptRows_ && out.width == width && out.height == g.lines &&
+                      a_.version == version_ && frame / kCursorFrames == blinkKey_ && page_.size() == pageBytes;
+    std::vector<uint8_t> before;
+    if (same) before.swap(page_);
+    const bool wasBlinking = blinking_;
+    out.width = width;
+    out.height = g.lines;
+    const size_t dots = static_cast<size_t>(width) * g.lines;
+    if (out.pixels.size() != dots) out.pixels.assign(dots, 0);
+    Remember(g, frame);
+    sampled_ = false;
+    keptRows_ = onlyChanged;
+    first = 0;
+    last = g.lines - 1;
+    if (!a_.VideoEnabled()) {
+        std::fill(out.pixels.begin(), out.pixels.end(), 0u);
+        return;
+    }
+    if (s.cursorShown) blinking_ = true;
+    if (same) {
+        first = g.lines;
+        last = -1;
+    }
+    for (int row = 0; row < g.rows; ++row) {
+        if (same && RowSame(g, page, before.data(), row)) continue;
+        ScanRow(s, page, row, out);
+        first = std::min(first, row * g.rowLines);
+        last = std::max(last, std::min(g.lines, (row + 1) * g.rowLines) - 1);
+    }
+    // A row left as it was still blinks as it did.
+    if (same && wasBlinking) blinking_ = true;
+}
+
+bool Renderer::RowSame(const ScanGeometry& g, const uint8_t* page, const uint8_t* before, int row) const {
+    const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+    for (int col = 0; col < g.columns; ++col) {
+        const uint32_t cell = (rowStart + col) & g.pageMask;
+        if (page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1]) return false;
+    }
+    return true;
 }
 
 bool Renderer::Changed() {

@@ -39,6 +39,8 @@ public:
     Renderer(Machine& m, Adapter& adapter);
 
     void Render(Picture& out) override;
+    void Sample(int across, int down, uint32_t* out) override;
+    bool RenderChanged(Picture& out, int& first, int& last) override;
     bool Changed() override;
     // The program's picture mode: a text mode squeezed to 50 or more rows.
     bool GraphicsActive() const override;
@@ -52,6 +54,17 @@ public:
     Adapter& adapter() { return a_; }
 
 private:
+    struct Scan;
+    struct CellLook;
+    Scan BeginScan(uint64_t frame) const;
+    CellLook LookOf(const Scan& s, const uint8_t* page, uint32_t cell);
+    uint8_t DotsOf(const Scan& s, const CellLook& look, int inRow) const;
+    bool NinthOf(const Scan& s, const CellLook& look, uint8_t b, int inRow) const;
+    void Remember(const ScanGeometry& g, uint64_t frame);
+    void ScanRow(const Scan& s, const uint8_t* page, int row, Picture& out);
+    void RenderRows(Picture& out, bool onlyChanged, int& first, int& last);
+    bool RowSame(const ScanGeometry& g, const uint8_t* page, const uint8_t* before, int row) const;
+
     Machine& m_;
     Adapter& a_;
     // What the last Render saw, for Changed.
@@ -60,6 +73,9 @@ private:
     bool blinking_ = false;     // the last picture had blinking cells or a cursor
     uint64_t blinkKey_ = 0;     // the blink period of the last picture
     bool rendered_ = false;
+    bool sampled_ = false;      // the last picture was a Sample of this grid
+    bool keptRows_ = false;     // the last picture was a RenderChanged
+    int sampledAcross_ = 0, sampledDown_ = 0;
 };
 
 }  // namespace machine

@@ -88,7 +88,7 @@ void ResetProgram() {
 }
 
 Pc::Pc(machine::MachineType type, const host::Options& options) {
-    pc_ = machine::BuildPc({type, machine::ClockMode::Virtual, options.cards});
+    pc_ = machine::BuildPc({type, machine::ClockMode::Virtual, options.cards, options.opl});
     host::AttachSound(*pc_, options);
     host_ = std::make_unique<TestHost>(m());
     m().SetHost(host_.get());

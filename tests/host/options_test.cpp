@@ -22,7 +22,7 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
     ASSERT_FALSE(Parse({"--display=terminal", "--machine=tandytl", "--cards=adlib,cms:240,mpu401:0x300",
                         "--midi=file:m.mid", "--audio=wav:a.wav", "--clock=virtual", "--input=in.txt",
                         "--record=rec.txt", "--snap=10:a.png", "--snap=20:b.bin", "--trace=t.txt",
-                        "--max-ticks=500", "--scale=3", "--fullscreen"},
+                        "--max-ticks=500", "--scale=3", "--fullscreen", "--opl=fast"},
                        o));
     EXPECT_EQ(o.display, host::DisplayKind::Terminal);
     EXPECT_EQ(o.machine, machine::MachineType::TandyTl);
@@ -41,12 +41,13 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.maxTicks, 500u);
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.opl, machine::OplEmulator::Fast);
 }
 
 TEST(HostOptions, BadValuesAreRefusedWithTheirName) {
     for (const char* bad : {"--display=tv", "--machine=amiga", "--cards=sb16", "--cards=cms:xyz", "--midi=radio",
                             "--audio=mp3:x", "--clock=fast", "--snap=10", "--snap=x:a.png", "--snap=5:a.jpg",
-                            "--max-ticks=-1", "--scale=0", "--scale=99", "--frobnicate"}) {
+                            "--max-ticks=-1", "--opl=nuked", "--opl=", "--scale=0", "--scale=99", "--frobnicate"}) {
         host::Options o;
         const auto error = Parse({bad}, o);
         ASSERT_TRUE(error.has_value()) << bad;

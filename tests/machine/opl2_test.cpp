@@ -1,11 +1,28 @@
 // SPDX-License-Identifier: MIT
-// The AdLib card: the OPL2's status port and timers, and its sound.
+// The AdLib card: the OPL2's status port and timers, and its sound, with
+// each of the two emulators.
+#include <tuple>
+
 #include "harness/sound_probe.h"
 
 namespace soundprobe {
 namespace {
 
+using machine::OplEmulator;
 constexpr uint16_t kIndex = 0x388, kData = 0x389;
+constexpr OplEmulator kEmulators[] = {OplEmulator::Accurate, OplEmulator::Fast};
+
+host::Options WithOpl(OplEmulator e, host::SoundCards cards = host::SoundCards()) {
+    host::Options o = Quiet(cards);
+    o.opl = e;
+    return o;
+}
+
+std::string EmulatorName(const ::testing::TestParamInfo<OplEmulator>& info) {
+    return std::string(host::OplName(info.param));
+}
+
+class AdlibCard : public ::testing::TestWithParam<OplEmulator> {};
 
 // A register write with the card's waits: 6 status reads after the index,
 // 35 after the data.
@@ -31,17 +48,17 @@ bool DetectAdlib(SoundPc& pc) {
     return found;
 }
 
-TEST(AdlibCard, TimerTestFindsTheCard) {
-    SoundPc pc;
+TEST_P(AdlibCard, TimerTestFindsTheCard) {
+    SoundPc pc(WithOpl(GetParam()));
     EXPECT_TRUE(DetectAdlib(pc));
     EXPECT_EQ(pc.In(kIndex) & 0xE0, 0);  // left reset
     EXPECT_TRUE(DetectAdlib(pc));        // and can be found again
 }
 
-TEST(AdlibCard, NothingAnswersWithoutTheCard) {
+TEST_P(AdlibCard, NothingAnswersWithoutTheCard) {
     host::SoundCards cards;
     cards.adlib = false;
-    SoundPc pc(Quiet(cards));
+    SoundPc pc(WithOpl(GetParam(), cards));
     EXPECT_EQ(pc.In(kIndex), 0xFF);
     EXPECT_FALSE(DetectAdlib(pc));
 }
@@ -53,11 +70,11 @@ struct TimerCase {
     uint8_t status;  // top three bits
 };
 
-class AdlibTimer : public ::testing::TestWithParam<TimerCase> {};
+class AdlibTimer : public ::testing::TestWithParam<std::tuple<TimerCase, OplEmulator>> {};
 
 TEST_P(AdlibTimer, StatusAfterTheWait) {
-    const TimerCase& t = GetParam();
-    SoundPc pc;
+    const TimerCase& t = std::get<0>(GetParam());
+    SoundPc pc(WithOpl(std::get<1>(GetParam())));
     AdlibWrite(pc, 4, 0x60);
     AdlibWrite(pc, 4, 0x80);
     AdlibWrite(pc, t.countRegister, t.count);
@@ -72,17 +89,18 @@ TEST_P(AdlibTimer, StatusAfterTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Timers, AdlibTimer,
-    ::testing::Values(TimerCase{"timer 1, one step of 80 us, not yet", 2, 0xFF, 0x21, 70, 0x00},
+    ::testing::Combine(::testing::Values(TimerCase{"timer 1, one step of 80 us, not yet", 2, 0xFF, 0x21, 70, 0x00},
                       TimerCase{"timer 1, one step of 80 us, run out", 2, 0xFF, 0x21, 90, 0xC0},
                       TimerCase{"timer 1, ten steps", 2, 0xF6, 0x21, 790, 0x00},
                       TimerCase{"timer 1, ten steps, run out", 2, 0xF6, 0x21, 810, 0xC0},
                       TimerCase{"timer 2, one step of 320 us, not yet", 3, 0xFF, 0x42, 300, 0x00},
                       TimerCase{"timer 2, one step of 320 us, run out", 3, 0xFF, 0x42, 340, 0xA0},
                       TimerCase{"timer 1 masked", 2, 0xFF, 0x61, 1000, 0x00},
-                      TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}));
+                      TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}),
+                       ::testing::ValuesIn(kEmulators)));
 
-TEST(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
-    SoundPc pc;
+TEST_P(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
+    SoundPc pc(WithOpl(GetParam()));
     AdlibWrite(pc, 4, 0x60);
     AdlibWrite(pc, 4, 0x80);
     AdlibWrite(pc, 2, 0x00);  // 256 steps: 20.48 ms a period
@@ -93,6 +111,32 @@ TEST(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
     EXPECT_EQ(pc.In(kIndex) & 0xE0, 0x00);
     RunFor(pc.m(), 0.020);  // the second period ends at 40.96 ms
     EXPECT_EQ(pc.In(kIndex) & 0xE0, 0xC0);
+}
+
+// A loop of status reads, one bus cycle (one timer clock) each, sees timer
+// 1's flag from the read at which its 80 us have passed, 96 clocks after the
+// start, and the read after the next timer interrupt still counts its clock.
+TEST_P(AdlibCard, StatusReadsSeeTheFlagAtTheClockItIsRaised) {
+    SoundPc pc(WithOpl(GetParam()));
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    AdlibWrite(pc, 2, 0xFF);
+    pc.Out(kIndex, 4);
+    pc.Out(kData, 0x21);
+    const uint64_t start = pc.m().Now();
+    for (uint64_t k = 1; k <= 200; ++k) {
+        const uint8_t status = pc.In(kIndex);
+        ASSERT_EQ(pc.m().Now(), start + k);
+        ASSERT_EQ(status & 0xE0, k >= 96 ? 0xC0 : 0x00) << "read " << k;
+    }
+    AdlibWrite(pc, 4, 0x80);
+    const uint64_t ticks = pc.m().Ticks(), from = pc.m().Now();
+    uint64_t reads = 0;
+    while (pc.m().Ticks() == ticks) {
+        pc.In(kIndex);
+        ++reads;
+    }
+    EXPECT_EQ(pc.m().Now() - from, reads);
 }
 
 // A held instrument of two sine operators, modulator quiet: the carrier's
@@ -110,11 +154,11 @@ struct NoteCase {
     int hertz;  // fnum x 49,716 / 2^(20 - block), the chip's own clock
 };
 
-class AdlibNote : public ::testing::TestWithParam<NoteCase> {};
+class AdlibNote : public ::testing::TestWithParam<std::tuple<NoteCase, OplEmulator>> {};
 
 TEST_P(AdlibNote, KeyOnSoundsTheFrequencyOfFnumAndBlock) {
-    const NoteCase& t = GetParam();
-    SoundPc pc;
+    const NoteCase& t = std::get<0>(GetParam());
+    SoundPc pc(WithOpl(std::get<1>(GetParam())));
     for (int r = 0xF4; r >= 0x02; --r) AdlibWrite(pc, static_cast<uint8_t>(r), 0);
     AdlibWrite(pc, 0x01, 0x20);
     LoadSine(pc, t.channel);
@@ -129,13 +173,14 @@ TEST_P(AdlibNote, KeyOnSoundsTheFrequencyOfFnumAndBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, AdlibNote,
-                         ::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
-                                           NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}));
+                         ::testing::Combine(::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
+                                                              NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}),
+                                            ::testing::ValuesIn(kEmulators)));
 
 // The carrier's waveform register as set, with and without register 1's
 // waveform enable: the sound of one second of the note.
-std::vector<int16_t> SineOr(uint8_t waveform, bool enable) {
-    SoundPc pc;
+std::vector<int16_t> SineOr(OplEmulator e, uint8_t waveform, bool enable) {
+    SoundPc pc(WithOpl(e));
     AdlibWrite(pc, 0x01, enable ? 0x20 : 0x00);
     LoadSine(pc, 0);
     AdlibWrite(pc, 0xE3, waveform);
@@ -144,11 +189,34 @@ std::vector<int16_t> SineOr(uint8_t waveform, bool enable) {
     return pc.Record(0.3).samples;
 }
 
-TEST(AdlibCard, WaveformsNeedTheirEnableBit) {
-    const std::vector<int16_t> sine = SineOr(0, true);
-    EXPECT_EQ(SineOr(1, false), sine);
-    EXPECT_NE(SineOr(1, true), sine);
+TEST_P(AdlibCard, WaveformsNeedTheirEnableBit) {
+    const std::vector<int16_t> sine = SineOr(GetParam(), 0, true);
+    EXPECT_EQ(SineOr(GetParam(), 1, false), sine);
+    EXPECT_NE(SineOr(GetParam(), 1, true), sine);
 }
+
+// The same writes give the same sound, sample for sample, run after run.
+TEST_P(AdlibCard, SoundIsTheSameEveryRun) {
+    EXPECT_EQ(SineOr(GetParam(), 2, true), SineOr(GetParam(), 2, true));
+}
+
+// The two emulators are two sounds of one card: the same note, at about the
+// same loudness.
+TEST(AdlibEmulators, PlayTheSameNoteAtAboutTheSameLoudness) {
+    Capture c[2];
+    for (int i = 0; i < 2; ++i) {
+        SoundPc pc(WithOpl(kEmulators[i]));
+        AdlibWrite(pc, 0x01, 0x20);
+        LoadSine(pc, 0);
+        AdlibWrite(pc, 0xA0, 0x25);
+        AdlibWrite(pc, 0xB0, 0x35);
+        c[i] = pc.Record(0.5);
+    }
+    EXPECT_NEAR(RisingCrossings(c[1]), RisingCrossings(c[0]), 2);
+    EXPECT_NEAR(Peak(c[1]), Peak(c[0]), Peak(c[0]) / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, AdlibCard, ::testing::ValuesIn(kEmulators), EmulatorName);
 
 }  // namespace
 }  // namespace soundprobe

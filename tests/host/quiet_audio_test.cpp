@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Silence costs nothing: the loudspeaker's thread sleeps after 0.1 s of
+// silent frames and wakes at the first sound, and a run that shows nothing
+// keeps the machine's time in slots meanwhile, then follows the host's clock
+// again without a burst of timer periods.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/harness.h"
+#include "host/sound_outputs.h"
+#include "machine/machine.h"
+#include "machine/pit.h"
+#include "support/timer.h"
+
+namespace {
+
+constexpr size_t kBlock = 480;  // 10 ms of frames
+
+TEST(QuietAudio, TheDeviceSleepsAfterATenthOfASecondOfSilenceAndWakesAtTheFirstSound) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<bool> told;
+    auto audio = host::OpenSdlAudio([&](bool quiet) { told.push_back(quiet); });
+    ASSERT_TRUE(audio);
+    const std::vector<int16_t> silence(kBlock * 2, -2);  // within two steps of 0
+    std::vector<int16_t> tone(kBlock * 2);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i / 20) % 2 ? 3000 : -3000;
+
+    for (int i = 0; i < 9; ++i) audio->Write(silence.data(), kBlock);
+    EXPECT_TRUE(told.empty());
+    audio->Write(silence.data(), kBlock);
+    EXPECT_EQ(told, std::vector<bool>{true});
+    for (int i = 0; i < 50; ++i) audio->Write(silence.data(), kBlock);
+    EXPECT_EQ(told, std::vector<bool>{true});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the callback is asleep now
+    audio->Write(tone.data(), kBlock);
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    for (int i = 0; i < 10; ++i) audio->Write(silence.data(), kBlock);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    audio->Close();  // with the callback asleep
+}
+
+// Pacing ended while emulated time trails the host's by 40 ms: the timer
+// periods go on one a halt at the host's pace, none are made up at once.
+TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
+    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Real);
+    m.Add<machine::Pit>(m);
+    m.SetTimerDivisor(support::kRunningDivisor, true);
+    m.PaceInSlots(50000000);
+    m.Idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    m.PaceInSlots(0);
+    const uint64_t start = machine::MonotonicNow();
+    for (int i = 0; i < 24; ++i) {
+        const uint64_t before = m.Ticks();
+        m.Idle();
+        ASSERT_EQ(m.Ticks(), before + 1) << "halt " << i;
+    }
+    EXPECT_GE(machine::MonotonicNow() - start, 90000000u);  // 24 periods of 4.17 ms
+}
+
+// The wake-ups of every thread of a process so far.
+uint64_t WakeUpsOf(pid_t pid) {
+    uint64_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream in(task.path() / "schedstat");
+        uint64_t run = 0, wait = 0, slices = 0;
+        if (in >> run >> wait >> slices) n += slices;
+    }
+    return n;
+}
+
+TEST(QuietAudio, TheSilentTitleWithTheLoudspeakerWakesTheHostAboutTwentyTimesASecond) {
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) ::dup2(null, fd);
+        ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--audio=sdl", "--midi=none",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const uint64_t before = WakeUpsOf(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const uint64_t wakeUps = WakeUpsOf(pid) - before;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_LT(wakeUps, 3u * 40) << "the loudspeaker's thread alone would wake 190 times a second";
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+}
+
+}  // namespace
