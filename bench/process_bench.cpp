@@ -138,7 +138,10 @@ Usage Run(const std::vector<std::string>& args, const std::string& dir, const st
 void Report(benchmark::State& state, const Usage& u) {
     state.SetIterationTime(u.wallSeconds);
     state.counters["peak_MiB"] = u.peakMiB;
-    if (u.exitCode != 255) state.SkipWithError(("zubi ended with exit code " + std::to_string(u.exitCode)).c_str());
+    // 255: the Ctrl-Break of --max-ticks, or SIGTERM in an older zubi; 0: the
+    // orderly leave that SIGTERM asks for.
+    if (u.exitCode != 255 && u.exitCode != 0)
+        state.SkipWithError(("zubi ended with exit code " + std::to_string(u.exitCode)).c_str());
 }
 
 // The processor time all threads of a process have used so far, in

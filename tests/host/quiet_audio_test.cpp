@@ -20,7 +20,7 @@
 #include "harness/harness.h"
 #include "host/sound_outputs.h"
 #include "machine/machine.h"
-#include "machine/pit.h"
+#include "machine/pc.h"
 #include "support/timer.h"
 
 namespace {
@@ -54,8 +54,8 @@ TEST(QuietAudio, TheDeviceSleepsAfterATenthOfASecondOfSilenceAndWakesAtTheFirstS
 // Pacing ended while emulated time trails the host's by 40 ms: the timer
 // periods go on one a halt at the host's pace, none are made up at once.
 TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
-    machine::Machine m(machine::MachineType::Vga, machine::ClockMode::Real);
-    m.Add<machine::Pit>(m);
+    const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
+    machine::Machine& m = pc->machine();
     m.SetTimerDivisor(support::kRunningDivisor, true);
     m.PaceInSlots(50000000);
     m.Idle();
@@ -89,7 +89,7 @@ TEST(QuietAudio, TheSilentTitleWithTheLoudspeakerWakesTheHostAboutTwentyTimesASe
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         const int null = ::open("/dev/null", O_RDWR);
         for (int fd : {0, 1, 2}) ::dup2(null, fd);
-        ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--audio=sdl", "--midi=none",
+        ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--max-ticks=1000000", "--audio=sdl", "--midi=none",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
