@@ -199,7 +199,7 @@ Steady SteadyUse(const std::string& binary, const std::vector<std::string>& args
 
 // A steady run of this zubi, and of the baseline when there is one: the
 // figures as counters (`cpu_percent`, `wakeups_per_s`, and the baseline's
-// `baseline_cpu`, `baseline_wakeups`) beside the issue's `today` and `goal`.
+// `baseline_cpu`, `baseline_wakeups`) beside the `today` and `goal` figures of the performance table.
 void ReportSteady(benchmark::State& state, const std::vector<std::string>& args, const std::string& dir,
                   bool terminal, const std::vector<std::string>& env, int settle, double today, double goal,
                   bool wakeUps = false) {
