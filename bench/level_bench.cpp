@@ -26,8 +26,10 @@
 #include "host/options.h"
 #include "host/session.h"
 #include "machine/machine.h"
+#include "machine/fft.h"
 #include "machine/mixer.h"
 #include "machine/pit.h"
+#include "game_dir.h"
 
 namespace {
 
@@ -38,21 +40,6 @@ constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr const char* kFluidR3 = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr uint64_t kScriptTicks = 14400;  // a minute of the game's 240 Hz timer
 constexpr int kPlayStartsSecond = 8;      // the theme is over by then
-
-struct GameDir {
-    std::string path;
-    GameDir() {
-        std::string t = (fs::temp_directory_path() / "zubi-levels-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-        for (const auto& e : fs::directory_iterator(ZUBI_GAME_DIR))
-            if (e.path().extension() == ".DAT" && e.path().filename() != "SCORES.DAT")
-                fs::copy_file(e.path(), path + "/" + e.path().filename().string());
-    }
-    ~GameDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // Enter at the title; the theme plays while the game waits, then the player
 // turns four times a second.
@@ -160,27 +147,6 @@ struct Capture : machine::AudioSink {
     void Write(const int16_t* s, size_t frames) override { samples.insert(samples.end(), s, s + frames * 2); }
 };
 
-void Fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> u(1);
-            for (size_t k = 0; k < len / 2; ++k, u *= w) {
-                const std::complex<double> x = a[i + k], y = a[i + k + len / 2] * u;
-                a[i + k] = x + y;
-                a[i + k + len / 2] = x - y;
-            }
-        }
-    }
-}
-
 enum Chip { kSpeaker, kTandy, kCms };
 
 // The tone the game's own drivers set for 1,000 Hz, and the frequency the
@@ -249,7 +215,7 @@ void BM_Tone(benchmark::State& state, Chip chip) {
             a[i] = x * w;
         }
         dc = sum / kN;
-        Fft(a);
+        machine::Fft(a);
         const double bin = static_cast<double>(machine::kAudioRate) / kN;
         std::vector<double> power(kN / 2);
         for (size_t k = 0; k < kN / 2; ++k) power[k] = std::norm(a[k]);

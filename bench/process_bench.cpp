@@ -28,6 +28,7 @@
 #include "machine/pit.h"
 #include "platform/runtime.h"
 #include "shell/startup.h"
+#include "game_dir.h"
 
 namespace {
 
@@ -48,22 +49,6 @@ std::vector<std::string> ForBaseline(std::vector<std::string> args) {
     return args;
 }
 constexpr double kTicksPerSecond = 1193182.0 / 4971.0;  // the game's 240 Hz timer
-
-// A directory with the game's data files, removed afterwards.
-struct GameDir {
-    std::string path;
-    GameDir() {
-        std::string t = (fs::temp_directory_path() / "zubi-bench-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-        for (const auto& e : fs::directory_iterator(ZUBI_GAME_DIR))
-            if (e.path().extension() == ".DAT" && e.path().filename() != "SCORES.DAT")
-                fs::copy_file(e.path(), path + "/" + e.path().filename().string());
-    }
-    ~GameDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // A player who starts a game every 20 seconds and turns four times a
 // second, for `ticks` ticks.

@@ -25,20 +25,7 @@ int RunIntoClosedPipe(const std::vector<std::string>& command, const std::string
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     ::close(fds[0]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGPIPE, SIG_DFL);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(fds[1], 1);
-        ::dup2(null, 2);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = hardening::Spawn(command, dir, fds[1]);
     ::close(fds[1]);
     for (int ms = 0; ms < 20000; ms += 10) {
         int status = 0;

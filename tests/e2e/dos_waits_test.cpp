@@ -37,20 +37,9 @@ Ended RunZubi(const harness::ScratchDir& dir, const std::vector<std::string>& ar
           int signalMs = 0, int limitMs = 20000) {
     const auto command = hardening::ZubiCommand(args);
     const auto start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(null, 0);
-        ::dup2(out, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const int out = ::open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = hardening::Spawn(command, dir.path(), out);
+    ::close(out);
     Ended e;
     int status = 0;
     bool sent = false, killed = false;

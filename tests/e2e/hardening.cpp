@@ -266,14 +266,21 @@ Finished TypeOnTerminal(const std::vector<std::string>& command, const std::stri
         limitMs);
 }
 
-Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,
-                  const std::function<void(pid_t, int)>& during, int limitMs) {
+pid_t Spawn(const std::vector<std::string>& command, const std::string& dir, int out, int err) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
         InputOutputToNull();
+        if (out >= 0) ::dup2(out, 1);
+        if (err >= 0) ::dup2(err, 2);
         ChildStart(dir, command);
     }
-    return Collect(pid, -1, during, limitMs);
+    return pid;
+}
+
+Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,
+                  const std::function<void(pid_t, int)>& during, int limitMs) {
+    return Collect(Spawn(command, dir), -1, during, limitMs);
 }
 
 int RunTraced(const std::vector<std::string>& command, const std::string& dir,

@@ -45,6 +45,11 @@ Finished RunOnTerminal(const std::vector<std::string>& command, const std::strin
 Finished TypeOnTerminal(const std::vector<std::string>& command, const std::string& dir,
                         const std::function<std::string(int)>& typing, int limitMs);
 
+// Starts the command in `dir` as a shell would, with SIGPIPE at its default:
+// standard input from /dev/null, standard output and error to the files
+// `out` and `err` (-1: /dev/null).  Answers the process id.
+pid_t Spawn(const std::vector<std::string>& command, const std::string& dir, int out = -1, int err = -1);
+
 // Runs the command in `dir` with standard output and error sent to
 // /dev/null; `during` is called as for RunOnTerminal.
 Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,

@@ -41,18 +41,11 @@ Outcome Zubi(const std::vector<std::string>& args, const std::string& dir, int l
     std::vector<std::string> argv{ZUBI_BINARY, "--display=none", "--clock=virtual"};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string outPath = dir + "/.out", errPath = dir + "/.err";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> a;
-        for (auto& s : argv) a.push_back(s.data());
-        a.push_back(nullptr);
-        ::execv(a[0], a.data());
-        ::_exit(127);
-    }
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = hardening::Spawn(argv, dir, out, err);
+    ::close(out);
+    ::close(err);
     Outcome r;
     int status = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitS);

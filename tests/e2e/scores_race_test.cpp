@@ -23,20 +23,7 @@ namespace fs = std::filesystem;
 pid_t Start(const std::string& dir, const std::string& script) {
     const auto command = hardening::ZubiCommand(
         {"--display=none", "--clock=virtual", "--audio=none", "--midi=none", "--input=" + script});
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
+    return hardening::Spawn(command, dir);
 }
 
 int Wait(pid_t pid) {

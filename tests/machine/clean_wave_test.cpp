@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "harness/sound_probe.h"
+#include "machine/fft.h"
 
 namespace soundprobe {
 namespace {
@@ -49,24 +50,6 @@ double Tone(SoundPc& pc, Chip chip, bool on) {
     return 0;
 }
 
-void Fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-        for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; ++k) {
-                const auto w = std::polar(1.0, -2 * M_PI * static_cast<double>(k) / static_cast<double>(len));
-                const auto x = a[i + k], y = a[i + k + len / 2] * w;
-                a[i + k] = x + y;
-                a[i + k + len / 2] = x - y;
-            }
-}
-
 // The strongest spectral line that is no harmonic of `hz` (nor DC), in dB
 // against the fundamental.
 double WorstOtherLine(const Capture& c, double hz) {
@@ -77,7 +60,7 @@ double WorstOtherLine(const Capture& c, double hz) {
         const double t = 2 * M_PI * static_cast<double>(i) / kN;
         a[i] = c.At(i, 0) * (0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t));
     }
-    Fft(a);
+    machine::Fft(a);
     const double bin = static_cast<double>(machine::kAudioRate) / kN;
     double fundamental = 0, other = 1e-30;
     for (size_t k = 8; k < kN / 2; ++k) {
