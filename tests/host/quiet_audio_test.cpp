@@ -52,7 +52,8 @@ TEST(QuietAudio, TheDeviceSleepsAfterATenthOfASecondOfSilenceAndWakesAtTheFirstS
 }
 
 // Pacing ended while emulated time trails the host's by 40 ms: the timer
-// periods go on one a halt at the host's pace, none are made up at once.
+// periods go on at the host's pace, none of the ten it trails by are made up
+// at once (a halt may bring two where the host was late to call it).
 TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
     const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
     machine::Machine& m = pc->machine();
@@ -65,7 +66,8 @@ TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
     for (int i = 0; i < 24; ++i) {
         const uint64_t before = m.Ticks();
         m.Idle();
-        ASSERT_EQ(m.Ticks(), before + 1) << "halt " << i;
+        ASSERT_GE(m.Ticks(), before + 1) << "halt " << i;
+        ASSERT_LE(m.Ticks(), before + 2) << "halt " << i;
     }
     EXPECT_GE(machine::MonotonicNow() - start, 90000000u);  // 24 periods of 4.17 ms
 }
