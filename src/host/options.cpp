@@ -2,6 +2,7 @@
 #include "host/options.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,8 +130,17 @@ bool Split(std::string_view v, std::string_view kind, std::string& text) {
     return true;
 }
 
+// A file name longer than the system takes is refused here, so that no
+// message quotes it whole.
+constexpr size_t kMaxPathBytes = PATH_MAX - 1;
+std::string LongPath(std::string_view path) {
+    if (path.size() <= kMaxPathBytes) return {};
+    return Quote(path) + " is no file name: longer than " + std::to_string(kMaxPathBytes) + " bytes";
+}
+
 std::string SetMidi(std::string_view v, Options& o) {
     std::string text;
+    if (const std::string error = LongPath(v); !error.empty()) return error;
     o.listMidiPorts = false;
     if (v == "synth") {
         o.midi = MidiKind::Synth;
@@ -156,6 +166,7 @@ std::string SetMidi(std::string_view v, Options& o) {
 
 std::string SetAudio(std::string_view v, Options& o) {
     std::string text;
+    if (const std::string error = LongPath(v); !error.empty()) return error;
     if (v == "sdl") o.audio = AudioKind::Sdl;
     else if (v == "none") o.audio = AudioKind::None;
     else if (Split(v, "wav", text)) {
@@ -169,6 +180,7 @@ std::string SetAudio(std::string_view v, Options& o) {
 
 std::string SetPath(std::string_view v, std::string& out) {
     if (v.empty()) return "a file name is needed";
+    if (const std::string error = LongPath(v); !error.empty()) return error;
     out = v;
     return {};
 }
@@ -184,6 +196,7 @@ std::string SetSnap(std::string_view v, Options& o) {
     if (colon == std::string_view::npos || !ParseNumber(v.substr(0, colon), tick) || path.empty() ||
         !(path.ends_with(".png") || path.ends_with(".bin")))
         return Quote(v) + " is not TICK:FILE with a tick in decimal and a FILE ending in .png or .bin";
+    if (const std::string error = LongPath(path); !error.empty()) return error;
     o.snaps.push_back({tick, std::string(path)});
     return {};
 }

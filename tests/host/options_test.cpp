@@ -74,6 +74,8 @@ TEST(HostOptions, ErrorsAreOneLineInTheProgramsWords) {
         {{"--machine=" + std::string(100000, 'a')},
          "--machine: '" + std::string(40, 'a') + "... (100000 bytes)' is not one of " + machines},
         {{"--" + std::string(100000, 'b')}, "unknown option '--" + std::string(38, 'b') + "... (100002 bytes)' (zubi --help lists them)"},
+        {{"--record=" + std::string(100000, 'r')},
+         "--record: '" + std::string(40, 'r') + "... (100000 bytes)' is no file name: longer than 4095 bytes"},
         {{"--machine=\x1b[2J"}, "--machine: '\\x1B[2J' is not one of " + machines},
     };
     for (const auto& c : cases) {
