@@ -506,13 +506,16 @@ struct Given {
 void ApplyConfig(std::string_view text, const std::string& path, Options& o, std::vector<std::string>& switches) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     const std::string file = Cut(path, 200);
-    int number = 0;
+    // A file of nothing but bad lines is told in a screenful.
+    constexpr int kToldAtMost = 20;
+    int number = 0, bad = 0;
     ForEachLine(text, [&](std::string_view raw) {
         ++number;
         const ConfigLine l = ParseLine(raw);
         if (l.key.empty() && !l.hasValue) return;
         auto warn = [&](const std::string& what) {
-            o.warnings.push_back(file + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
+            if (++bad <= kToldAtMost)
+                o.warnings.push_back(file + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
         };
         if (l.key == kSwitchesName) {
             switches.clear();
@@ -547,6 +550,8 @@ void ApplyConfig(std::string_view text, const std::string& path, Options& o, std
         }
         o = std::move(tried);
     });
+    if (bad > kToldAtMost)
+        o.warnings.push_back(file + ": " + std::to_string(bad - kToldAtMost) + " more bad lines are ignored");
 }
 
 }  // namespace
@@ -654,6 +659,8 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const
             continue;
         }
         const std::string key(h.name.substr(2)), value = g.hasValue ? g.value : "true";
+        if (value.find_first_of("\r\n") != std::string::npos)
+            return std::string(h.name) + ": a value with a line break cannot be kept in a config file";
         auto kept = std::find_if(o.configSettings.begin(), o.configSettings.end(),
                                  [&](const auto& s) { return s.first == key; });
         if (kept != o.configSettings.end()) kept->second = value;
@@ -663,7 +670,11 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const
 
     std::string tail;
     for (const std::string& s : switches.empty() ? fileSwitches : switches) tail += (tail.empty() ? "" : " ") + s;
-    if (o.writeConfig && !switches.empty()) o.configSettings.emplace_back(kSwitchesName, tail);
+    if (o.writeConfig && !switches.empty()) {
+        if (tail.find_first_of("\r\n") != std::string::npos)
+            return "a program switch with a line break cannot be kept in a config file";
+        o.configSettings.emplace_back(kSwitchesName, tail);
+    }
     // The DOS command tail holds at most 127 characters; the rest is cut as
     // DOS would cut a longer command line.
     if (tail.size() > 127) tail.resize(127);

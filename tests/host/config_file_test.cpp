@@ -67,6 +67,19 @@ TEST(ConfigFile, EachBadLineIsToldWithItsFileLineAndWhatIsAllowedAndTheRestIsRea
     }
 }
 
+TEST(ConfigFile, AFileOfBadLinesIsToldInAScreenful) {
+    harness::ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "bogus\n";
+    dir.Write("zubi.conf", text + "scale = 2\n");
+    host::Options o;
+    ASSERT_FALSE(Parse({}, o, dir.path() + "/zubi.conf"));
+    ASSERT_EQ(o.warnings.size(), 21u);
+    EXPECT_EQ(o.warnings[19].rfind(dir.path() + "/zubi.conf:20: 'bogus'", 0), 0u) << o.warnings[19];
+    EXPECT_EQ(o.warnings[20], dir.path() + "/zubi.conf: 5 more bad lines are ignored");
+    EXPECT_EQ(o.scale, 2);
+}
+
 TEST(ConfigFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
     harness::ScratchDir dir;
     ASSERT_EQ(::mkfifo((dir.path() + "/fifo").c_str(), 0600), 0);
@@ -153,6 +166,14 @@ TEST(WriteConfig, OnlyTheSettingsOfEveryRunAreWrittenAndTheRestIsSaid) {
     const std::vector<std::string> oneRun = {"--record", "--max-ticks", "--game-dir", "--clock",
                                              "--verbose", "--snap",      "--input",    "--trace"};
     EXPECT_EQ(o.leftOut, oneRun);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--write-config", "--midi=file:a\nmachine = cga"}, {"--write-config", "/a\rb"}}) {
+        host::Options broken;
+        const auto error = Parse(args, broken, dir.path() + "/zubi.conf");
+        ASSERT_TRUE(error.has_value()) << args[1];
+        EXPECT_NE(error->find("a line break cannot be kept in a config file"), std::string::npos) << *error;
+    }
 
     host::Options toFile;
     ASSERT_FALSE(Parse({"--write-config=" + dir.path() + "/other.conf", "--machine=cga"}, toFile, dir.path() + "/zubi.conf"));
