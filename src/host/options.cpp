@@ -615,21 +615,19 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const
     }
     if (error) return error;
 
+    // The config file read (the last --config, else the default one), and
+    // the one --write-config writes (its FILE, else the one read).
     bool completion = false;
+    std::string readPath, writePath;
     for (const Given& g : given) {
-        if (g.option->name == "--config") o.configPath = g.value;
+        if (g.option->name == "--config") readPath = g.value;
         if (g.option->name == "--write-config") {
             o.writeConfig = true;
-            if (g.hasValue) o.configPath = g.value;
+            if (g.hasValue) writePath = g.value;
         }
         completion |= g.option->name == "--completion";
     }
-    const std::string readPath = [&] {
-        for (auto it = given.rbegin(); it != given.rend(); ++it)
-            if (it->option->name == "--config") return it->value;
-        return std::string();
-    }();
-    if (o.configPath.empty()) o.configPath = defaultConfig;
+    o.configPath = !writePath.empty() ? writePath : !readPath.empty() ? readPath : defaultConfig;
 
     // The config file under the command line.
     std::vector<std::string> fileSwitches;

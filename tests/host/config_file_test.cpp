@@ -176,7 +176,10 @@ TEST(WriteConfig, OnlyTheSettingsOfEveryRunAreWrittenAndTheRestIsSaid) {
     }
 
     host::Options toFile;
-    ASSERT_FALSE(Parse({"--write-config=" + dir.path() + "/other.conf", "--machine=cga"}, toFile, dir.path() + "/zubi.conf"));
+    dir.Write("read.conf", "scale = 2\n");
+    ASSERT_FALSE(Parse({"--write-config=" + dir.path() + "/other.conf", "--config=" + dir.path() + "/read.conf",
+                        "--machine=cga"},
+                       toFile, dir.path() + "/zubi.conf"));
     EXPECT_EQ(toFile.configPath, dir.path() + "/other.conf");
     EXPECT_TRUE(toFile.writeConfig);
 }
