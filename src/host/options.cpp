@@ -424,9 +424,9 @@ ConfigLine ParseLine(std::string_view line) {
     if (eq == std::string_view::npos) return l;
     l.hasValue = true;
     std::string_view v = Trim(line.substr(eq + 1));
-    const size_t close = v.rfind('"');
-    if (v.starts_with('"') && close > 0) {
-        // "a value" in quotes, perhaps with a comment after it.
+    const size_t close = v.empty() ? 0 : v.rfind(v.front());
+    if ((v.starts_with('"') || v.starts_with('\'')) && close > 0) {
+        // "a value" or 'a value' in quotes, perhaps with a comment after it.
         const std::string_view after = Trim(v.substr(close + 1));
         if (after.empty() || after.front() == '#' || after.front() == ';') {
             l.value = v.substr(1, close - 1);
@@ -791,8 +791,8 @@ std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::s
     std::string added;
     for (const auto& [key, value] : settings) {
         // A value that a line cannot hold as it is goes in quotes.
-        const bool quote = value.empty() || value.find('#') != std::string::npos || value.front() == ' ' ||
-                           value.back() == ' ' || value.front() == '"' || value.find('\t') != std::string::npos;
+        const bool quote = value.empty() || value.find_first_of("#\t") != std::string::npos || value.front() == ' ' ||
+                           value.back() == ' ' || value.front() == '"' || value.front() == '\'';
         const std::string line = key + " = " + (quote ? "\"" + value + "\"" : value);
         size_t last = lines.size();
         for (size_t i = 0; i < lines.size(); ++i)

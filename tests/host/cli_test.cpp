@@ -87,7 +87,8 @@ TEST(CommandLine, TheDefaultConfigFileFollowsXdgConfigHomeThenHome) {
 
 TEST(ConfigFile, IsReadUnderTheCommandLine) {
     harness::ScratchDir dir;
-    dir.Write("zubi.conf", "# kept choices\nmachine = ega\ndisplay = terminal\nswitches = /adlib /joy\nfullscreen = true\n");
+    dir.Write("zubi.conf", "# kept choices\nmachine = ega\ndisplay = terminal\nswitches = /adlib /joy\nfullscreen = true\n"
+                           "scale = '4' # in quotes\nvolume=\"50\"\n");
     const std::string config = dir.path() + "/zubi.conf";
 
     host::Options fromFile;
@@ -96,6 +97,8 @@ TEST(ConfigFile, IsReadUnderTheCommandLine) {
     EXPECT_EQ(fromFile.display, host::DisplayKind::Terminal);
     EXPECT_TRUE(fromFile.fullscreen);
     EXPECT_EQ(fromFile.commandTail, "/adlib /joy");
+    EXPECT_EQ(fromFile.scale, 4);
+    EXPECT_EQ(fromFile.volume, 50);
 
     host::Options overridden;
     ASSERT_FALSE(Parse({"--display=none", "/gm"}, overridden, config));

@@ -138,6 +138,16 @@ TEST(ConfigFile, ABadFileLocksNoOneOut) {
 TEST(WriteConfig, KeepsEveryOtherLineAndChangesTheSettingsInPlace) {
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"machine", "ega"}, {"scale", "4"}, {"switches", "/adlib /joy"}, {"midi", "synth: my #1.sf2"}};
+    // Each value reads back as it was given.
+    harness::ScratchDir dir;
+    const std::vector<std::pair<std::string, std::string>> awkward = {
+        {"midi", "file:'x'"}, {"audio", "wav:\"a b\""}, {"switches", "/a #b"}};
+    dir.Write("zubi.conf", host::MergeConfig("", {awkward[0]}) + host::MergeConfig("x\n", {awkward[1], awkward[2]}));
+    host::Options read;
+    ASSERT_FALSE(Parse({}, read, dir.path() + "/zubi.conf"));
+    EXPECT_EQ(read.midiTarget, "'x'");
+    EXPECT_EQ(read.wavPath, "\"a b\"");
+    EXPECT_EQ(read.commandTail, "/a #b");
     const struct {
         std::string old, expected;
     } cases[] = {
