@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // zubi: the game on its virtual PC.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/gamedir.h"
 #include "host/library_log.h"
@@ -19,6 +21,16 @@ int Fail(int code, const std::string& message) {
     return code;
 }
 
+// Writes `text` to standard output and ends: 0, or kOutputFailedExit with
+// one line when it could not be written (a full disk, /dev/full).
+int Answer(const std::string& text, const char* what) {
+    if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    const int error = errno;
+    std::clearerr(stdout);
+    return Fail(host::kOutputFailedExit,
+                std::string("cannot write ") + what + " to standard output: " + std::strerror(error));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,24 +41,21 @@ int main(int argc, char** argv) {
     host::Options options;
     const std::string config = host::DefaultConfigPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (auto error = host::ParseOptions(argc, argv, options, config)) return Fail(host::kBadOptionExit, *error);
-    if (options.help) {
-        std::fputs(host::HostHelp().c_str(), stdout);
-        return 0;
-    }
-    if (!options.completion.empty()) {
-        std::fputs(host::BashCompletion().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("zubi %s\n", ZUBI_VERSION);
-        return 0;
-    }
+    if (options.help) return Answer(host::HostHelp(), "the help");
+    if (!options.completion.empty()) return Answer(host::BashCompletion(), "the completion");
+    if (options.version) return Answer("zubi " ZUBI_VERSION "\n", "the version");
+    for (const std::string& warning : options.warnings) std::fprintf(stderr, "zubi: %s\n", warning.c_str());
     host::SetVerbose(options.verbose);
     if (options.writeConfig) {
-        if (auto error = host::WriteConfig(options.configPath, options.configText))
+        if (auto error = host::WriteConfig(options.configPath, options.configSettings))
             return Fail(host::kOutputFailedExit, *error);
-        std::printf("zubi: options written to %s\n", options.configPath.c_str());
-        return 0;
+        std::string told = "zubi: settings written to " + options.configPath + "\n";
+        if (!options.leftOut.empty()) {
+            told += "zubi: left out, as options of one run:";
+            for (const std::string& name : options.leftOut) told += " " + name;
+            told += "\n";
+        }
+        return Answer(told, "where the settings went");
     }
     if (options.listMidiPorts) {
         std::string ports;

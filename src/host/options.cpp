@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "host/options.h"
 
-#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -20,6 +25,24 @@ std::string_view OplName(machine::OplEmulator e) {
 namespace {
 
 using machine::MachineType;
+
+// `text` with every unprintable or non-ASCII byte as \xNN, cut after `limit`
+// bytes.
+std::string Cut(std::string_view text, size_t limit) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (text.size() > limit) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
 
 template <typename T>
 struct Named {
@@ -47,7 +70,7 @@ std::string OneOf(std::string_view value, const Named<T> (&table)[N], T& out) {
         }
         allowed += (allowed.empty() ? "" : ", ") + std::string(e.name);
     }
-    return "'" + std::string(value) + "' is not one of " + allowed;
+    return Quote(value) + " is not one of " + allowed;
 }
 
 template <typename T>
@@ -91,8 +114,8 @@ std::string SetCards(std::string_view list, Options& o) {
             else if (item.starts_with("cms:") && ParsePort(item.substr(4), port)) cards.cms = port;
             else if (item.starts_with("mpu401:") && ParsePort(item.substr(7), port)) cards.mpu401 = port;
             else
-                return "'" + std::string(item) +
-                       "' is no sound card (a list of adlib, cms:PORT, tandy, mpu401:PORT with PORT in hexadecimal; or "
+                return Quote(item) +
+                       " is no sound card (a list of adlib, cms:PORT, tandy, mpu401:PORT with PORT in hexadecimal; or "
                        "none)";
         }
     }
@@ -107,8 +130,17 @@ bool Split(std::string_view v, std::string_view kind, std::string& text) {
     return true;
 }
 
+// A file name longer than the system takes is refused here, so that no
+// message quotes it whole.
+constexpr size_t kMaxPathBytes = PATH_MAX - 1;
+std::string LongPath(std::string_view path) {
+    if (path.size() <= kMaxPathBytes) return {};
+    return Quote(path) + " is no file name: longer than " + std::to_string(kMaxPathBytes) + " bytes";
+}
+
 std::string SetMidi(std::string_view v, Options& o) {
     std::string text;
+    if (const std::string error = LongPath(v); !error.empty()) return error;
     o.listMidiPorts = false;
     if (v == "synth") {
         o.midi = MidiKind::Synth;
@@ -127,26 +159,28 @@ std::string SetMidi(std::string_view v, Options& o) {
     } else if (v == "list") {
         o.listMidiPorts = true;
     } else {
-        return "'" + std::string(v) + "' is not one of synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
+        return Quote(v) + " is not one of synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
     }
     return {};
 }
 
 std::string SetAudio(std::string_view v, Options& o) {
     std::string text;
+    if (const std::string error = LongPath(v); !error.empty()) return error;
     if (v == "sdl") o.audio = AudioKind::Sdl;
     else if (v == "none") o.audio = AudioKind::None;
     else if (Split(v, "wav", text)) {
         o.audio = AudioKind::Wav;
         o.wavPath = text;
     } else {
-        return "'" + std::string(v) + "' is not one of sdl, wav:PATH, none";
+        return Quote(v) + " is not one of sdl, wav:PATH, none";
     }
     return {};
 }
 
 std::string SetPath(std::string_view v, std::string& out) {
     if (v.empty()) return "a file name is needed";
+    if (const std::string error = LongPath(v); !error.empty()) return error;
     out = v;
     return {};
 }
@@ -161,14 +195,15 @@ std::string SetSnap(std::string_view v, Options& o) {
     const std::string_view path = colon == std::string_view::npos ? std::string_view() : v.substr(colon + 1);
     if (colon == std::string_view::npos || !ParseNumber(v.substr(0, colon), tick) || path.empty() ||
         !(path.ends_with(".png") || path.ends_with(".bin")))
-        return "'" + std::string(v) + "' is not TICK:FILE with a tick in decimal and a FILE ending in .png or .bin";
+        return Quote(v) + " is not TICK:FILE with a tick in decimal and a FILE ending in .png or .bin";
+    if (const std::string error = LongPath(path); !error.empty()) return error;
     o.snaps.push_back({tick, std::string(path)});
     return {};
 }
 
 std::string SetMaxTicks(std::string_view v, Options& o) {
     uint64_t n = 0;
-    if (!ParseNumber(v, n)) return "'" + std::string(v) + "' is not a tick number (0 or more, in decimal)";
+    if (!ParseNumber(v, n)) return Quote(v) + " is not a tick number (0 or more, in decimal)";
     o.maxTicks = n;
     return {};
 }
@@ -179,33 +214,33 @@ std::string SetOpl(std::string_view v, Options& o) {
             o.opl = e;
             return {};
         }
-    return "'" + std::string(v) + "' is not one of accurate, fast";
+    return Quote(v) + " is not one of accurate, fast";
 }
 
 std::string SetVolume(std::string_view v, Options& o) {
     int n = 0;
-    if (!ParseNumber(v, n) || n < 0 || n > 100) return "'" + std::string(v) + "' is not a whole number from 0 to 100";
+    if (!ParseNumber(v, n) || n < 0 || n > 100) return Quote(v) + " is not a whole number from 0 to 100";
     o.volume = n;
     return {};
 }
 
 std::string SetScale(std::string_view v, Options& o) {
     int n = 0;
-    if (!ParseNumber(v, n) || n < 1 || n > 16) return "'" + std::string(v) + "' is not a whole number from 1 to 16";
+    if (!ParseNumber(v, n) || n < 1 || n > 16) return Quote(v) + " is not a whole number from 1 to 16";
     o.scale = n;
     return {};
 }
 
-std::string SetFullscreen(std::string_view, Options& o) {
-    o.fullscreen = true;
+// A flag is set by its name alone, or by true or false after it.
+std::string SetFlag(std::string_view v, bool& out) {
+    if (v != "true" && v != "false") return Quote(v) + " is not true or false";
+    out = v == "true";
     return {};
 }
-std::string SetVerbose(std::string_view, Options& o) {
-    o.verbose = true;
-    return {};
-}
+std::string SetFullscreen(std::string_view v, Options& o) { return SetFlag(v, o.fullscreen); }
+std::string SetVerbose(std::string_view v, Options& o) { return SetFlag(v, o.verbose); }
 std::string SetCompletion(std::string_view v, Options& o) {
-    if (v != "bash") return "'" + std::string(v) + "' is not one of bash";
+    if (v != "bash") return Quote(v) + " is not one of bash";
     o.completion = v;
     return {};
 }
@@ -213,7 +248,8 @@ std::string SetCompletion(std::string_view v, Options& o) {
 // Every host option: its name, the form of its value ("" for none), its help,
 // what it sets, and what bash completes its value with.  The parser,
 // --help and --completion=bash are made from this table.  An option
-// without a setter is the parser's own.
+// without a setter is the parser's own.  The options of one run are not
+// kept in a config file.
 enum class Complete { Nothing, Words, Files };
 struct HostOption {
     std::string_view name;
@@ -243,13 +279,14 @@ constexpr HostOption kHostOptions[] = {
     {"--volume", "0..100",
      "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing",
      SetVolume},
-    {"--clock", "real|virtual", "real time, or as fast as possible and exact", SetClock, Complete::Words},
-    {"--input", "FILE", "keys and stick from a script", SetInput, Complete::Files},
-    {"--record", "FILE", "write this run's keys as a script", SetRecord, Complete::Files},
+    {"--clock", "real|virtual", "real time, or as fast as possible and exact", SetClock, Complete::Words, {}, false,
+     true},
+    {"--input", "FILE", "keys and stick from a script", SetInput, Complete::Files, {}, false, true},
+    {"--record", "FILE", "write this run's keys as a script", SetRecord, Complete::Files, {}, false, true},
     {"--snap", "TICK:FILE", "save the picture at a tick (.png,\nor .bin for the text page; repeatable)", SetSnap,
-     Complete::Nothing, {}, true},
-    {"--trace", "FILE", "one line per port write", SetTrace, Complete::Files},
-    {"--max-ticks", "N", "stop as Ctrl-Break does at tick N", SetMaxTicks},
+     Complete::Nothing, {}, true, true},
+    {"--trace", "FILE", "one line per port write", SetTrace, Complete::Files, {}, false, true},
+    {"--max-ticks", "N", "stop as Ctrl-Break does at tick N", SetMaxTicks, Complete::Nothing, {}, false, true},
     {"--scale", "N", "window size: N times the picture", SetScale},
     {"--fullscreen", "", "the window fills the screen", SetFullscreen},
     {"--scaling", "aspect|integer", "the picture in the window: 4:3 as large\nas it fits, or the largest whole\nmultiple nearest 4:3", SetScaling, Complete::Words},
@@ -257,11 +294,12 @@ constexpr HostOption kHostOptions[] = {
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)", SetUnfocused,
      Complete::Words},
     {"--game-dir", "DIR", "the game directory: its files are read\nfirst, scores and pictures go there", SetGameDir,
-     Complete::Files},
-    {"--verbose", "", "show the messages of FluidSynth, ALSA\nand SDL", SetVerbose},
+     Complete::Files, {}, false, true},
+    {"--verbose", "", "show the messages of FluidSynth, ALSA\nand SDL", SetVerbose, Complete::Nothing, {}, false,
+     true},
     {"--config", "FILE", "read the options from FILE (default\n$XDG_CONFIG_HOME/zubi/zubi.conf);\nthe command line wins",
      nullptr, Complete::Files},
-    {"--write-config", "", "write the options given to the config\nfile, say where, and end"},
+    {"--write-config", "", "write the settings given to the config\nfile (or FILE), say where, and end"},
     {"--completion", "bash", "write the completion of these\noptions for bash", SetCompletion, Complete::Words, {},
      false, true},
     {"--help", "", "this help (-h)"},
@@ -321,117 +359,320 @@ std::string Words(const HostOption& o) {
     return words;
 }
 
-constexpr const char* kSwitchesName = "switches";
+constexpr std::string_view kSwitchesName = "switches";
 
-// Builds the parser over `o`; the program's switches go to `switches`.
-void Build(CLI::App& app, Options& o, std::vector<std::string>& switches, const std::string& defaultConfig) {
-    app.name("zubi");
-    app.allow_config_extras(CLI::config_extras_mode::error);
-    for (const HostOption& h : kHostOptions) {
-        const std::string name(h.name), help(h.help);
-        CLI::Option* opt = nullptr;
-        if (h.set == nullptr) {
-            // The parser's own options.
-            if (name == "--help") app.set_help_flag("-h,--help", help);
-            else if (name == "--version") app.set_version_flag("-V,--version", "zubi " ZUBI_VERSION, help);
-            else if (name == "--config") app.set_config(name, defaultConfig, help);
-            else if (name == "--write-config") app.add_flag(name, o.writeConfig, help)->configurable(false);
-            continue;
+// What an option's value may be, as its errors say it.
+std::string Needs(const HostOption& h) {
+    constexpr std::pair<std::string_view, std::string_view> kNeeds[] = {
+        {"--cards", "a list of adlib, cms:PORT, tandy, mpu401:PORT with PORT in hexadecimal; or none"},
+        {"--midi", "synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
+        {"--audio", "sdl, wav:PATH, none"},
+        {"--volume", "a whole number from 0 to 100"},
+        {"--snap", "TICK:FILE with a tick in decimal and a FILE ending in .png or .bin"},
+        {"--max-ticks", "a tick number (0 or more, in decimal)"},
+        {"--scale", "a whole number from 1 to 16"},
+        {"--game-dir", "a directory"},
+        {"--write-config", "a file name (or none, for the config file)"},
+    };
+    for (const auto& [name, needs] : kNeeds)
+        if (name == h.name) return std::string(needs);
+    if (h.value.empty()) return "true or false";
+    if (h.value == "FILE") return "a file name";
+    std::string words(h.value);
+    for (size_t at = words.find('|'); at != std::string::npos; at = words.find('|', at)) words.replace(at, 1, ", ");
+    return words;
+}
+
+// Options that take a value only after "=".
+bool OptionalValue(const HostOption& h) { return h.name == "--write-config"; }
+
+const HostOption* Find(std::string_view name) {
+    for (const HostOption& h : kHostOptions)
+        if (h.name == name) return &h;
+    return nullptr;
+}
+
+// A key of the config file: an option that holds for every run.
+bool ConfigKey(const HostOption& h) { return h.set != nullptr && !h.forOneRun; }
+
+std::string ConfigKeys() {
+    std::string keys;
+    for (const HostOption& h : kHostOptions)
+        if (ConfigKey(h)) keys += std::string(h.name.substr(2)) + ", ";
+    return keys + std::string(kSwitchesName);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+// A line of a config file: NAME = VALUE, a bare NAME, a comment or nothing.
+struct ConfigLine {
+    std::string_view key;  // empty for a comment or a blank line
+    bool hasValue = false;
+    std::string_view value;
+};
+
+ConfigLine ParseLine(std::string_view line) {
+    ConfigLine l;
+    line = Trim(line);
+    if (line.empty() || line.front() == '#' || line.front() == ';') return l;
+    const size_t eq = line.find('=');
+    l.key = Trim(line.substr(0, eq));
+    if (eq == std::string_view::npos) return l;
+    l.hasValue = true;
+    std::string_view v = Trim(line.substr(eq + 1));
+    const size_t close = v.empty() ? 0 : v.rfind(v.front());
+    if ((v.starts_with('"') || v.starts_with('\'')) && close > 0) {
+        // "a value" or 'a value' in quotes, perhaps with a comment after it.
+        const std::string_view after = Trim(v.substr(close + 1));
+        if (after.empty() || after.front() == '#' || after.front() == ';') {
+            l.value = v.substr(1, close - 1);
+            return l;
         }
-        const Setter set = h.set;
-        auto apply = [&o, set, name](const std::string& v) {
-            const std::string error = set(v, o);
-            if (!error.empty()) throw CLI::ValidationError(name, error);
+    }
+    // A comment begins with # at the start of the value or after a blank.
+    for (size_t at = 0; at < v.size(); ++at)
+        if (v[at] == '#' && (at == 0 || v[at - 1] == ' ' || v[at - 1] == '\t')) {
+            v = Trim(v.substr(0, at));
+            break;
+        }
+    l.value = v;
+    return l;
+}
+
+// Calls `f` with each line of `text`, without its line end.
+template <typename F>
+void ForEachLine(std::string_view text, F f) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        f(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads a config file that is a regular file of at most kMaxConfigBytes,
+// opened without waiting so that a FIFO is refused instead of waited on.
+// Answers what is wrong with it ("... is not a regular file"), or nothing;
+// `missing` tells a file that is not there.
+std::optional<std::string> ReadConfigFile(const std::string& path, std::string& text, bool& missing) {
+    missing = false;
+    text.clear();
+    const std::string shown = Cut(path, 200);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return shown + " cannot be read: " + std::strerror(errno);
+    }
+    std::optional<std::string> error;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = shown + " cannot be read: " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = shown + " is not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxConfigBytes) {
+        error = shown + " is larger than 1 MiB";
+    } else {
+        // A file that grows while it is read is cut off at the limit too.
+        text.resize(kMaxConfigBytes + 1);
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = shown + " cannot be read: " + std::strerror(errno);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (got > kMaxConfigBytes) error = shown + " is larger than 1 MiB";
+        text.resize(error ? 0 : got);
+    }
+    ::close(fd);
+    return error;
+}
+
+// An option of the command line with its value ("" for a flag alone).
+struct Given {
+    const HostOption* option;
+    std::string value;
+    bool hasValue;
+};
+
+// Sets the options of a config file's text; a bad line is a warning naming
+// the file and the line, and changes nothing.
+void ApplyConfig(std::string_view text, const std::string& path, Options& o, std::vector<std::string>& switches) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    const std::string file = Cut(path, 200);
+    // A file of nothing but bad lines is told in a screenful.
+    constexpr int kToldAtMost = 20;
+    int number = 0, bad = 0;
+    ForEachLine(text, [&](std::string_view raw) {
+        ++number;
+        const ConfigLine l = ParseLine(raw);
+        if (l.key.empty() && !l.hasValue) return;
+        auto warn = [&](const std::string& what) {
+            if (++bad <= kToldAtMost)
+                o.warnings.push_back(file + ":" + std::to_string(number) + ": " + what + "; the line is ignored");
         };
-        if (h.value.empty()) {
-            opt = app.add_flag_callback(name, [apply] { apply(""); }, help);
-        } else if (h.repeatable) {
-            opt = app.add_option_function<std::vector<std::string>>(
-                name, [apply](const std::vector<std::string>& vs) { for (const auto& v : vs) apply(v); }, help);
-            // One value for each time the option is given.
-            opt->type_name(std::string(h.value))
-                ->allow_extra_args(false)
-                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        } else {
-            opt = app.add_option_function<std::string>(name, apply, help);
-            opt->type_name(std::string(h.value))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        if (l.key == kSwitchesName) {
+            switches.clear();
+            ForEachWord(l.value, [&](std::string_view w) {
+                if (!w.empty()) switches.emplace_back(w);
+            });
+            return;
         }
-        opt->configurable(!h.forOneRun);
-    }
-    // The program's switches, in a config file too: switches = /adlib /joy.
-    app.add_option(kSwitchesName, switches, "the program's switches");
-}
-
-// A value as a config file holds it.
-std::string Quoted(const std::string& v) {
-    return v.find_first_of(" \t#\"'") == std::string::npos && !v.empty() ? v : "\"" + v + "\"";
-}
-
-std::string ConfigOf(const CLI::App& app) {
-    std::string text = "# zubi's options: NAME = VALUE with the long options' names; the command line wins.\n";
-    for (const CLI::Option* opt : app.get_options()) {
-        const std::string name = opt->get_single_name();
-        if (opt->count() == 0 || !opt->get_configurable() || name == "config" || name == "help" ||
-            name == "version" || name == "write-config")
-            continue;
-        std::string value;
-        if (opt->get_expected_min() == 0) {
-            value = "true";
-        } else {
-            for (const std::string& r : opt->results()) value += (value.empty() ? "" : " ") + Quoted(r);
+        const HostOption* h = Find("--" + std::string(l.key));
+        if (h == nullptr || h->set == nullptr) {
+            if (!l.hasValue)
+                warn(Quote(l.key) + " is no NAME = VALUE line (the names: " + ConfigKeys() + ")");
+            else
+                warn("unknown name " + Quote(l.key) + " (the names: " + ConfigKeys() + ")");
+            return;
         }
-        text += name + " = " + value + "\n";
-    }
-    return text;
-}
-
-std::string Message(const CLI::Error& e, const std::string& config) {
-    if (e.get_name() == "FileError") return "--config: cannot read the option file " + config;
-    std::string what = e.what();
-    if (e.get_name() == "ConfigError") return "the option file " + config + ": " + what;
-    if (!what.starts_with("-")) what += " (try --help)";
-    return what;
+        const std::string key(l.key);
+        if (h->forOneRun) {
+            warn(key + " is an option of one run, given on the command line, not in a config file");
+            return;
+        }
+        std::string_view value = l.value;
+        if (!l.hasValue && h->value.empty()) value = "true";
+        if (value.empty()) {
+            warn(key + " needs a value: " + Needs(*h));
+            return;
+        }
+        Options tried = o;
+        if (const std::string error = h->set(value, tried); !error.empty()) {
+            warn(key + ": " + error);
+            return;
+        }
+        o = std::move(tried);
+    });
+    if (bad > kToldAtMost)
+        o.warnings.push_back(file + ": " + std::to_string(bad - kToldAtMost) + " more bad lines are ignored");
 }
 
 }  // namespace
 
+std::string Quote(std::string_view value) { return "'" + Cut(value, 40) + "'"; }
+
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const std::string& defaultConfig) {
-    CLI::App app;
+    std::vector<Given> given;
     std::vector<std::string> switches;
-    Build(app, o, switches, defaultConfig);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        o.help = true;
-        return std::nullopt;
-    } catch (const CLI::CallForVersion&) {
-        o.version = true;
-        return std::nullopt;
-    } catch (const CLI::Error& e) {
-        const CLI::Option* config = app.get_config_ptr();
-        const std::string named = config != nullptr && config->count() > 0 ? config->as<std::string>() : "";
-        // --write-config may name a config file yet to be made: it is then
-        // the default one, which need not be there.
-        if (e.get_name() == "FileError" && !named.empty() && named != defaultConfig &&
-            std::find(argv + 1, argv + argc, std::string_view("--write-config")) != argv + argc &&
-            !std::filesystem::exists(named)) {
-            std::vector<char*> rest;
-            for (int i = 0; i < argc; ++i) {
-                const std::string_view a = argv[i];
-                if (a == "--config" && i + 1 < argc) ++i;
-                else if (!a.starts_with("--config=")) rest.push_back(argv[i]);
-            }
-            o = Options();
-            return ParseOptions(static_cast<int>(rest.size()), rest.data(), o, named);
+    std::optional<std::string> error;
+    bool help = false, version = false, optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (optionsEnd || !arg.starts_with('-')) {
+            switches.emplace_back(arg);
+            continue;
         }
-        return Message(e, named.empty() ? defaultConfig : named);
+        if (arg == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (arg == "-h") arg = "--help";
+        if (arg == "-V") arg = "--version";
+        const size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        const HostOption* h = arg.starts_with("--") ? Find(name) : nullptr;
+        auto fail = [&](std::string message) {
+            if (!error) error = std::move(message);
+        };
+        if (h == nullptr) {
+            fail("unknown option " + Quote(name) + " (zubi --help lists them)");
+            continue;
+        }
+        const std::string shown(h->name);
+        Given g{h, {}, eq != std::string_view::npos};
+        if (g.hasValue) {
+            g.value = arg.substr(eq + 1);
+        } else if (!h->value.empty() && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with('-')) {
+            // The value as the next word: never a word that is an option.
+            g.value = argv[++i];
+            g.hasValue = true;
+        }
+        if (h->name == "--help" || h->name == "--version") {
+            (h->name == "--help" ? help : version) = true;
+            if (g.hasValue) fail(shown + " takes no value");
+            continue;
+        }
+        // An option with a value needs one; a flag or --write-config only
+        // when "=" is there.
+        if (g.value.empty() && (g.hasValue || !h->value.empty())) {
+            fail(shown + " needs a value: " + Needs(*h));
+            continue;
+        }
+        given.push_back(std::move(g));
     }
-    if (const CLI::Option* config = app.get_config_ptr(); config != nullptr) {
-        o.configPath = config->count() > 0 ? config->as<std::string>() : defaultConfig;
+    // --help and --version work whatever else is given, and read no config.
+    if (help || version) {
+        o.help = help;
+        o.version = !help;
+        return std::nullopt;
     }
-    if (o.writeConfig) o.configText = ConfigOf(app);
+    if (error) return error;
+
+    // The config file read (the last --config, else the default one), and
+    // the one --write-config writes (its FILE, else the one read).
+    bool completion = false;
+    std::string readPath, writePath;
+    for (const Given& g : given) {
+        if (g.option->name == "--config") readPath = g.value;
+        if (g.option->name == "--write-config") {
+            o.writeConfig = true;
+            if (g.hasValue) writePath = g.value;
+        }
+        completion |= g.option->name == "--completion";
+    }
+    o.configPath = !writePath.empty() ? writePath : !readPath.empty() ? readPath : defaultConfig;
+
+    // The config file under the command line.
+    std::vector<std::string> fileSwitches;
+    const std::string& config = readPath.empty() ? defaultConfig : readPath;
+    if (!completion && !config.empty()) {
+        std::string text;
+        bool missing = false;
+        if (auto trouble = ReadConfigFile(config, text, missing)) {
+            // A file named is one the run needs, unless --write-config is to make it.
+            const bool toBeMade = missing && o.writeConfig && config == o.configPath;
+            if (!readPath.empty() && !toBeMade) return "--config: " + *trouble;
+            if (!missing) o.warnings.push_back("the config file " + *trouble + "; the run goes on without it");
+        } else {
+            ApplyConfig(text, config, o, fileSwitches);
+        }
+    }
+
+    std::vector<std::string> leftOut;
+    for (const Given& g : given) {
+        const HostOption& h = *g.option;
+        if (h.set == nullptr) continue;
+        if (const std::string bad = h.set(g.hasValue ? std::string_view(g.value) : "true", o); !bad.empty())
+            return std::string(h.name) + ": " + bad;
+        if (!o.writeConfig) continue;
+        if (!ConfigKey(h)) {
+            if (std::find(leftOut.begin(), leftOut.end(), h.name) == leftOut.end()) leftOut.emplace_back(h.name);
+            continue;
+        }
+        const std::string key(h.name.substr(2)), value = g.hasValue ? g.value : "true";
+        if (value.find_first_of("\r\n") != std::string::npos)
+            return std::string(h.name) + ": a value with a line break cannot be kept in a config file";
+        auto kept = std::find_if(o.configSettings.begin(), o.configSettings.end(),
+                                 [&](const auto& s) { return s.first == key; });
+        if (kept != o.configSettings.end()) kept->second = value;
+        else o.configSettings.emplace_back(key, value);
+    }
+    o.leftOut = leftOut;
+
     std::string tail;
-    for (const std::string& s : switches) tail += (tail.empty() ? "" : " ") + s;
+    for (const std::string& s : switches.empty() ? fileSwitches : switches) tail += (tail.empty() ? "" : " ") + s;
+    if (o.writeConfig && !switches.empty()) {
+        if (tail.find_first_of("\r\n") != std::string::npos)
+            return "a program switch with a line break cannot be kept in a config file";
+        o.configSettings.emplace_back(kSwitchesName, tail);
+    }
     // The DOS command tail holds at most 127 characters; the rest is cut as
     // DOS would cut a longer command line.
     if (tail.size() > 127) tail.resize(127);
@@ -461,6 +702,7 @@ std::string HostHelp() {
     for (const HostOption& o : kHostOptions) {
         std::string left = "  " + std::string(o.name);
         if (!o.value.empty()) left += "=" + std::string(o.value);
+        if (OptionalValue(o)) left += "[=FILE]";
         // A long left side has its help on the next line.
         if (left.size() + 1 > kColumn) help += left + "\n" + std::string(kColumn, ' ');
         else help += Pad(left, kColumn);
@@ -478,7 +720,8 @@ std::string HostHelp() {
     }
     help += "\nA value follows its option after = or as the next word. Every word that is\n"
             "no host option goes to the program as its DOS command line (at most 127\n"
-            "characters). A bad host option or config file ends the run with exit code 64.\n";
+            "characters). A bad host option ends the run with exit code 64; a bad line of\n"
+            "the config file is told and ignored.\n";
     return help;
 }
 
@@ -534,16 +777,102 @@ std::string DefaultConfigPath(const char* xdgConfigHome, const char* home) {
     return (fs::path(home) / ".config/zubi/zubi.conf").string();
 }
 
-std::optional<std::string> WriteConfig(const std::string& path, const std::string& text) {
+std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::string out;
+    if (old.starts_with(kByteOrderMark)) {
+        out = kByteOrderMark;
+        old.remove_prefix(kByteOrderMark.size());
+    }
+    if (old.empty()) out += "# zubi's settings: NAME = VALUE with the long options' names; the command line wins.\n";
+    std::vector<std::string_view> lines;
+    ForEachLine(old, [&](std::string_view l) { lines.push_back(l); });
+    std::vector<std::string> replaced(lines.size());
+    std::vector<bool> changed(lines.size(), false);
+    std::string added;
+    for (const auto& [key, value] : settings) {
+        // A value that a line cannot hold as it is goes in quotes.
+        const bool quote = value.empty() || value.find_first_of("#\t") != std::string::npos || value.front() == ' ' ||
+                           value.back() == ' ' || value.front() == '"' || value.front() == '\'';
+        const std::string line = key + " = " + (quote ? "\"" + value + "\"" : value);
+        size_t last = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (ParseLine(lines[i]).key == key) last = i;
+        if (last < lines.size()) {
+            replaced[last] = line;
+            changed[last] = true;
+        } else {
+            added += line + "\n";
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (changed[i]) {
+            // The line keeps its own line end.
+            out += replaced[i];
+            if (lines[i].ends_with('\r')) out += '\r';
+        } else {
+            out += lines[i];
+        }
+        out += '\n';
+    }
+    // The last line had no line end: none is added to it unless lines follow.
+    if (!old.empty() && !old.ends_with('\n') && added.empty() && (lines.empty() || !changed.back()))
+        out.pop_back();
+    return out + added;
+}
+
+std::optional<std::string> WriteConfig(const std::string& path,
+                                       const std::vector<std::pair<std::string, std::string>>& settings) {
     namespace fs = std::filesystem;
     if (path.empty()) return "no config file: neither XDG_CONFIG_HOME nor HOME is set; name one with --config=FILE";
+    // Through a symbolic link the file it points at is the one replaced.
+    fs::path target = path;
     std::error_code ec;
-    const fs::path dir = fs::path(path).parent_path();
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path to = fs::read_symlink(target, ec);
+        if (ec || hops == 40) return "cannot follow the link " + Cut(target.string(), 200);
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    const std::string shown = Cut(target.string(), 200);
+    std::string old;
+    bool missing = false;
+    struct stat st {};
+    if (auto trouble = ReadConfigFile(target.string(), old, missing); trouble && !missing) return "the config file " + *trouble;
+    const bool existed = !missing && ::stat(target.c_str(), &st) == 0;
+    const std::string text = MergeConfig(old, settings);
+
+    const fs::path dir = target.parent_path();
     if (!dir.empty()) fs::create_directories(dir, ec);
-    if (ec) return "cannot create " + dir.string() + ": " + ec.message();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return "cannot write " + path;
+    if (ec) return "cannot create " + Cut(dir.string(), 200) + ": " + ec.message();
+    // The new text goes to a file beside the old one, which it replaces
+    // whole: a failure leaves the old file as it was.
+    std::string temp = (dir.empty() ? fs::path(".") : dir).string() + "/." + target.filename().string() + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return "cannot write the config file " + shown + ": " + std::strerror(errno);
+    int error = 0;
+    for (size_t done = 0; done < text.size() && error == 0;) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        else done += static_cast<size_t>(n);
+    }
+    if (error == 0) {
+        // The old file's permissions, or those of a new file.
+        mode_t mode = 0;
+        if (existed) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return "cannot write the config file " + shown + ": " + std::strerror(error);
+    }
     return std::nullopt;
 }
 

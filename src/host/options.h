@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -59,20 +60,30 @@ struct Options {
     bool help = false;
     bool version = false;
     bool writeConfig = false;
-    std::string configPath;   // the config file read, or to be written
-    std::string configText;   // with --write-config: the options given, as a config file
+    std::string configPath;   // the config file read, or with --write-config the one to write
+    // With --write-config: the settings given that hold for every run, as
+    // NAME and VALUE of the config file, and the options of one run left out.
+    std::vector<std::pair<std::string, std::string>> configSettings;
+    std::vector<std::string> leftOut;
+    // One line for each bad line of the config file, or for a default
+    // config file that cannot be read: the run goes on without it.
+    std::vector<std::string> warnings;
     std::string completion;   // the shell whose completion script to write
     std::string commandTail;  // the program's switches joined by single blanks
 };
 
-// Bad host options and option files that cannot be read end the run with
-// this exit code.
+// Bad host options, and a config file named with --config that cannot be
+// read, end the run with this exit code.
 inline constexpr int kBadOptionExit = 64;
+// A config file is read only when it is a regular file of at most this size.
+inline constexpr uint64_t kMaxConfigBytes = 1 << 20;
 
 // Parses argv over the config file: `--config=FILE`, else `defaultConfig`
 // when it exists (a missing default file is no error).  The command line
-// wins over the file.  Answers an error message naming the option and
-// what it allows, or nothing.
+// wins over the file.  A bad line of the file, or a default file that
+// cannot be read, is a warning and leaves that setting as it was.  With
+// --help, --version or --completion no config file is read.  Answers an
+// error message naming the option and what it allows, or nothing.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& out, const std::string& defaultConfig = {});
 // The text of --help, and the bash completion script: both from one table of
 // the host options and the program's switches.
@@ -85,9 +96,18 @@ std::vector<std::string> ProgramSwitches();
 // The config file of the user from the environment's values (either may
 // be null): $XDG_CONFIG_HOME/zubi/zubi.conf, else ~/.config/zubi/zubi.conf.
 std::string DefaultConfigPath(const char* xdgConfigHome, const char* home);
-// Writes that text to `path`, making its directory.  Answers an error, or
-// nothing.
-std::optional<std::string> WriteConfig(const std::string& path, const std::string& text);
+// The config text `old` with each setting changed in place (on the last line
+// of its name, the one that wins) or added at the end; every other line
+// stays as it was.
+std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::string, std::string>>& settings);
+// Changes the settings in the config file at `path` (at its target, when it
+// is a symbolic link), making its directory, and replaces the file whole
+// or not at all.  Answers an error, or nothing.
+std::optional<std::string> WriteConfig(const std::string& path,
+                                       const std::vector<std::pair<std::string, std::string>>& settings);
+// A value as a message quotes it: in quotes, every unprintable byte as \xNN,
+// cut to a short piece.
+std::string Quote(std::string_view value);
 // The value of --opl that names `e`.
 std::string_view OplName(machine::OplEmulator e);
 

@@ -59,7 +59,7 @@ TEST(CommandLine, ErrorsNameTheOptionAndListWhatIsAllowed) {
         std::string option, allowed;
     } cases[] = {
         {{"--display", "tv"}, "--display", "window, terminal, none"},
-        {{"--display="}, "--display", "window|terminal|none"},
+        {{"--display="}, "--display", "needs a value: window, terminal, none"},
         {{"--machine=x"}, "--machine", "vga, ega, mcga, cga, pcjr, tandy1000, tandytl, mda"},
         {{"--clock=fast"}, "--clock", "real, virtual"},
         {{"--audio=mp3"}, "--audio", "sdl, wav:PATH, none"},
@@ -87,7 +87,8 @@ TEST(CommandLine, TheDefaultConfigFileFollowsXdgConfigHomeThenHome) {
 
 TEST(ConfigFile, IsReadUnderTheCommandLine) {
     harness::ScratchDir dir;
-    dir.Write("zubi.conf", "# kept choices\nmachine = ega\ndisplay = terminal\nswitches = /adlib /joy\nfullscreen = true\n");
+    dir.Write("zubi.conf", "# kept choices\nmachine = ega\ndisplay = terminal\nswitches = /adlib /joy\nfullscreen = true\n"
+                           "scale = '4' # in quotes\nvolume=\"50\"\n");
     const std::string config = dir.path() + "/zubi.conf";
 
     host::Options fromFile;
@@ -96,6 +97,8 @@ TEST(ConfigFile, IsReadUnderTheCommandLine) {
     EXPECT_EQ(fromFile.display, host::DisplayKind::Terminal);
     EXPECT_TRUE(fromFile.fullscreen);
     EXPECT_EQ(fromFile.commandTail, "/adlib /joy");
+    EXPECT_EQ(fromFile.scale, 4);
+    EXPECT_EQ(fromFile.volume, 50);
 
     host::Options overridden;
     ASSERT_FALSE(Parse({"--display=none", "/gm"}, overridden, config));
@@ -114,18 +117,15 @@ TEST(ConfigFile, IsReadUnderTheCommandLine) {
     EXPECT_FALSE(Parse({}, none, dir.path() + "/absent.conf")) << "a missing default file is no error";
 }
 
-TEST(ConfigFile, ErrorsNameTheFileOrTheOption) {
+TEST(ConfigFile, AFileNamedThatCannotBeReadIsAnError) {
     harness::ScratchDir dir;
-    dir.Write("unknown.conf", "colour = green\n");
-    dir.Write("bad.conf", "machine = amiga\n");
     const struct {
         std::vector<std::string> args;
         std::string expected;
     } cases[] = {
-        {{"--config=" + dir.path() + "/absent.conf"}, "absent.conf"},
-        {{"--config=" + dir.path() + "/unknown.conf"}, "colour"},
-        {{"--config=" + dir.path() + "/bad.conf"}, "--machine: 'amiga'"},
-        {{"--config=" + dir.path()}, dir.path()},
+        {{"--config=" + dir.path() + "/absent.conf"}, "--config: " + dir.path() + "/absent.conf cannot be read"},
+        {{"--config=" + dir.path()}, "--config: " + dir.path() + " is not a regular file"},
+        {{"--config=/dev/zero"}, "--config: /dev/zero is not a regular file"},
     };
     for (const auto& c : cases) {
         host::Options o;
@@ -138,21 +138,21 @@ TEST(ConfigFile, ErrorsNameTheFileOrTheOption) {
 TEST(ConfigFile, WrittenOptionsReadBackAsGiven) {
     harness::ScratchDir dir;
     host::Options given;
-    ASSERT_FALSE(Parse({"--write-config", "--machine=tandy1000", "--cards=adlib,cms:240", "--snap=5:a b.png",
-                        "--snap=7:c.bin", "--fullscreen", "/adlib", "/joy"},
+    ASSERT_FALSE(Parse({"--write-config", "--machine=tandy1000", "--cards=adlib,cms:240", "--midi=synth:a b #1.sf2",
+                        "--fullscreen", "/adlib", "/joy"},
                        given, dir.path() + "/conf/zubi.conf"));
     ASSERT_TRUE(given.writeConfig);
     EXPECT_EQ(given.configPath, dir.path() + "/conf/zubi.conf");
-    EXPECT_EQ(given.configText.find("write-config"), std::string::npos) << given.configText;
-    ASSERT_FALSE(host::WriteConfig(given.configPath, given.configText));
+    ASSERT_FALSE(host::WriteConfig(given.configPath, given.configSettings));
+    EXPECT_EQ(dir.Read("conf/zubi.conf").find("write-config"), std::string::npos);
 
     host::Options read;
     ASSERT_FALSE(Parse({}, read, given.configPath));
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings[0];
     EXPECT_EQ(read.machine, machine::MachineType::Tandy1000);
     EXPECT_EQ(read.cards.cms, 0x240);
     EXPECT_FALSE(read.cards.mpu401.has_value());
-    ASSERT_EQ(read.snaps.size(), 2u);
-    EXPECT_EQ(read.snaps[0].path, "a b.png");
+    EXPECT_EQ(read.midiTarget, "a b #1.sf2");
     EXPECT_TRUE(read.fullscreen);
     EXPECT_EQ(read.commandTail, "/adlib /joy");
     EXPECT_FALSE(read.writeConfig);
@@ -161,14 +161,17 @@ TEST(ConfigFile, WrittenOptionsReadBackAsGiven) {
     host::Options named;
     ASSERT_FALSE(Parse({"--config", dir.path() + "/new.conf", "--write-config", "--machine=cga"}, named));
     EXPECT_EQ(named.configPath, dir.path() + "/new.conf");
-    EXPECT_NE(named.configText.find("machine = cga"), std::string::npos) << named.configText;
+    ASSERT_FALSE(host::WriteConfig(named.configPath, named.configSettings));
+    EXPECT_NE(dir.Read("new.conf").find("\nmachine = cga\n"), std::string::npos) << dir.Read("new.conf");
 }
 
 TEST(ZubiCommandLine, BadHostOptionsAndOptionFilesEndWith64) {
     harness::ScratchDir dir;
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"-v"}, {"--machine=x"}, {"--input=/no/such"}, {"--config=/no/such"},
-                                               {"--display"}, {"--midi=synth:/no/such.sf2", "/gm"}}) {
+                                               {"--display"}, {"--midi=synth:/no/such.sf2", "/gm"},
+                                               {"--config=/dev/zero"}, {"--write-config", "--config=/dev/full"},
+                                               {"--record=", "--max-ticks=3000"}}) {
         const auto p = harness::RunZubi(args, dir.path());
         EXPECT_EQ(p.exitCode, 64) << args[0] << ": " << p.err;
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
@@ -185,7 +188,8 @@ TEST(ZubiCommandLine, TheDefaultConfigFileKeepsTheChoicesAndSaysWhereItWasWritte
     EXPECT_EQ(written.exitCode, 0) << written.err;
     EXPECT_NE(written.out.find(dir.path() + "/zubi/zubi.conf"), std::string::npos) << written.out;
     EXPECT_NE(dir.Read("zubi/zubi.conf").find("switches = /auto"), std::string::npos);
-    const auto p = harness::RunZubi({}, dir.path());
+    EXPECT_EQ(dir.Read("zubi/zubi.conf").find("input"), std::string::npos) << "a script is of one run";
+    const auto p = harness::RunZubi({"--input=keys.txt"}, dir.path());
     EXPECT_EQ(p.exitCode, 0) << p.err;
     EXPECT_NE(p.out.find("None/AutoDetect"), std::string::npos) << "the kept switch is given to the program";
 }

@@ -56,6 +56,60 @@ TEST(HostOptions, BadValuesAreRefusedWithTheirName) {
     }
 }
 
+TEST(HostOptions, ErrorsAreOneLineInTheProgramsWords) {
+    const std::string machines = "vga, ega, mcga, cga, pcjr, tandy1000, tandytl, mda";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus' (zubi --help lists them)"},
+        {{"-x", "--display=none"}, "unknown option '-x' (zubi --help lists them)"},
+        {{"--machine", "--display=none"}, "--machine needs a value: " + machines},
+        {{"--machine=", "--display=none"}, "--machine needs a value: " + machines},
+        {{"--machine"}, "--machine needs a value: " + machines},
+        {{"--max-ticks", "-1"}, "--max-ticks needs a value: a tick number (0 or more, in decimal)"},
+        {{"--input"}, "--input needs a value: a file name"},
+        {{"--write-config="}, "--write-config needs a value: a file name (or none, for the config file)"},
+        {{"--fullscreen=yes"}, "--fullscreen: 'yes' is not true or false"},
+        {{"--machine=" + std::string(100000, 'a')},
+         "--machine: '" + std::string(40, 'a') + "... (100000 bytes)' is not one of " + machines},
+        {{"--" + std::string(100000, 'b')}, "unknown option '--" + std::string(38, 'b') + "... (100002 bytes)' (zubi --help lists them)"},
+        {{"--record=" + std::string(100000, 'r')},
+         "--record: '" + std::string(40, 'r') + "... (100000 bytes)' is no file name: longer than 4095 bytes"},
+        {{"--machine=\x1b[2J"}, "--machine: '\\x1B[2J' is not one of " + machines},
+    };
+    for (const auto& c : cases) {
+        host::Options o;
+        EXPECT_EQ(Parse(c.args, o), c.error) << c.args[0];
+    }
+}
+
+TEST(HostOptions, AMissingOrEmptyValueNeverTakesTheNextOption) {
+    for (const std::string& name : host::HostOptionNames()) {
+        if (name == "--help" || name == "--version") continue;
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{name + "=", "--max-ticks=3000"}, {name, "--max-ticks=3000"}}) {
+            host::Options o;
+            const auto error = Parse(args, o);
+            if (name == "--fullscreen" || name == "--verbose" || name == "--write-config") {
+                // Flags take no next word: the safety stop stays.
+                if (args[0] == name) {
+                    EXPECT_FALSE(error.has_value()) << name << ": " << *error;
+                    EXPECT_EQ(o.maxTicks, 3000u) << name;
+                    continue;
+                }
+            }
+            ASSERT_TRUE(error.has_value()) << args[0];
+            EXPECT_EQ(error->rfind(name + " needs a value: ", 0), 0u) << *error;
+        }
+    }
+    host::Options apart;
+    ASSERT_FALSE(Parse({"--display", "none", "--record", "r.txt", "--max-ticks", "30"}, apart));
+    EXPECT_EQ(apart.display, host::DisplayKind::None);
+    EXPECT_EQ(apart.recordScript, "r.txt");
+    EXPECT_EQ(apart.maxTicks, 30u);
+}
+
 TEST(HostOptions, OtherArgumentsFormTheCommandTailCutTo127Characters) {
     host::Options o;
     ASSERT_FALSE(Parse({"/joy", "--clock=virtual", "/CMS:240", "x"}, o));

@@ -340,6 +340,21 @@ class PageTest(unittest.TestCase):
                 self.native.close()
                 self.native = None
 
+    def test_an_option_of_the_address_without_its_value_is_told(self):
+        # The address's options are the program's: one without its value
+        # takes no other option as its value.
+        machines = "vga, ega, mcga, cga, pcjr, tandy1000, tandytl, mda"
+        for params, told in [({"machine": ""}, f"zubi: --machine needs a value: {machines}"),
+                             ({"cards": "", "maxticks": "300"},
+                              "zubi: --cards needs a value: a list of adlib, cms:PORT, tandy,")]:
+            with self.subTest(params):
+                self.open_page(clock="virtual", **params)
+                self.start()
+                wait_for(lambda: self.js("return Zubi.exitCode !== null"), 30, "the end")
+                self.assertEqual(self.js("return Zubi.exitCode"), 64)
+                self.assertEqual(self.js("return Zubi.consoleText").splitlines()[0][:len(told)], told)
+
+
 def main():
     global SITE, ZUBI, BASE
     if len(sys.argv) < 3:
