@@ -51,9 +51,12 @@ TEST(QuietAudio, TheDeviceSleepsAfterATenthOfASecondOfSilenceAndWakesAtTheFirstS
     audio->Close();  // with the callback asleep
 }
 
-// Pacing ended while emulated time trails the host's by 40 ms: the timer
-// periods go on at the host's pace, none of the ten it trails by are made up
-// at once (a halt may bring two where the host was late to call it).
+// Pacing ended while emulated time trails the host's by 40 ms (ten timer
+// periods): the periods go on at the host's pace from there, none of the ten
+// it trails by are made up at once.  Each halt brings at least one period,
+// and never more than the host's time since the end of the pacing holds (a
+// halt the loaded host calls late may bring two or three, by the host's
+// clock; a burst would bring ten more than that clock).
 TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
     const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
     machine::Machine& m = pc->machine();
@@ -61,13 +64,18 @@ TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
     m.PaceInSlots(50000000);
     m.Idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    m.PaceInSlots(0);
+    const uint64_t periodNs = machine::ClocksToNs(support::kRunningDivisor);
     const uint64_t start = machine::MonotonicNow();
+    m.PaceInSlots(0);
+    const uint64_t first = m.Ticks();
     for (int i = 0; i < 24; ++i) {
         const uint64_t before = m.Ticks();
         m.Idle();
         ASSERT_GE(m.Ticks(), before + 1) << "halt " << i;
-        ASSERT_LE(m.Ticks(), before + 2) << "halt " << i;
+        // The period under way when the pacing ended, and one for each
+        // whole period of the host's clock since.
+        const uint64_t due = (machine::MonotonicNow() - start) / periodNs + 2;
+        ASSERT_LE(m.Ticks() - first, due) << "halt " << i;
     }
     EXPECT_GE(machine::MonotonicNow() - start, 90000000u);  // 24 periods of 4.17 ms
 }
