@@ -94,24 +94,38 @@ uint64_t WakeUpsOf(pid_t pid) {
 TEST(QuietAudio, TheSilentTitleWithTheLoudspeakerWakesTheHostAboutTwentyTimesASecond) {
     harness::ScratchDir dir;
     dir.CopyGameData();
+    const std::string out = dir.path() + "/out.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         const int null = ::open("/dev/null", O_RDWR);
-        for (int fd : {0, 1, 2}) ::dup2(null, fd);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--max-ticks=1000000", "--audio=sdl", "--midi=none",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The program has loaded when its memory report is out (however long
+    // a loaded host takes for that); a second later it waits on the title.
+    const auto loading = std::chrono::steady_clock::now();
+    while (dir.Read("out.txt").find("Press any key to continue") == std::string::npos &&
+           std::chrono::steady_clock::now() - loading < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Wake-ups a second, over the time the host really gave the count.
     const uint64_t before = WakeUpsOf(pid);
+    const uint64_t from = machine::MonotonicNow();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const uint64_t wakeUps = WakeUpsOf(pid) - before;
+    const double seconds = static_cast<double>(machine::MonotonicNow() - from) / 1e9;
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_LT(wakeUps, 3u * 40) << "the loudspeaker's thread alone would wake 190 times a second";
+    EXPECT_NE(dir.Read("out.txt").find("Press any key to continue"), std::string::npos) << "the program never loaded";
+    EXPECT_LT(static_cast<double>(wakeUps) / seconds, 40) << wakeUps << " in " << seconds
+                                                          << " s; the loudspeaker's thread alone would wake 190 times a second";
     EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 
