@@ -6,6 +6,9 @@
 //   build/bench/zubi_bench --benchmark_filter=Sound
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <string>
+
 #include "host/session.h"
 #include "host/sound_outputs.h"
 #include "machine/mixer.h"
@@ -72,14 +75,18 @@ void PlayThreeVoices(machine::Machine& m, Card c) {
 }
 
 void BM_SoundSecond(benchmark::State& state, Card card) {
-    if (card == kMidiSynth && host::DefaultSoundfont().empty()) {
-        state.SkipWithError("no General MIDI soundfont installed");
+    // The small General MIDI soundfont, named: the system's default one is
+    // whichever was installed last, and a large one costs more.
+    constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (card == kMidiSynth && !std::filesystem::exists(kTimGm)) {
+        state.SkipWithError((std::string(kTimGm) + " is not installed").c_str());
         return;
     }
     host::Options o;
     o.cards = CardsFor(card);
     o.audio = host::AudioKind::None;
     o.midi = host::MidiKind::Synth;
+    o.midiTarget = kTimGm;
     const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, o.cards});
     machine::Machine& m = pc->machine();
     host::AttachSound(*pc, o);

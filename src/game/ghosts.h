@@ -15,6 +15,7 @@ struct Sprite;
 namespace game {
 
 struct Ghost {
+    static constexpr uint16_t kHeapBytes = 40;  // its size on the heap
     video::Sprite* sprite = nullptr;  // position and picture
     Direction Heading = Up;           // direction of movement
     uint16_t FrameBase = 0;           // 8 Index: the first of the ghost's own eight pictures

@@ -43,7 +43,10 @@ uint32_t Taken(uint16_t size) {
     return std::max<uint32_t>((static_cast<uint32_t>(size) + kGrain - 1) / kGrain * kGrain, kGrain);
 }
 
-const char* g_stackBase = nullptr;
+// The program's stack in use: the far call of its main routine and the
+// frames open.
+constexpr uint16_t kReturnAddressBytes = 4;
+uint32_t g_stackUsed = 0;
 
 void WriteRaw(std::string_view s) {
     for (char c : s) M().dos().WriteChar(static_cast<uint8_t>(c));
@@ -224,11 +227,12 @@ uint32_t MaxAvail() {
 // ---- stack ----------------------------------------------------------------------------------------
 
 uint16_t StackFree() {
-    volatile char here = 0;
-    if (g_stackBase == nullptr) return kStackBytes;
-    const auto used = static_cast<size_t>(g_stackBase - &here);
+    const uint32_t used = g_stackUsed + kReturnAddressBytes;
     return used >= kStackBytes ? 0 : static_cast<uint16_t>(kStackBytes - used);
 }
+
+StackFrame::StackFrame(uint16_t bytes) : bytes_(bytes) { g_stackUsed += bytes; }
+StackFrame::~StackFrame() { g_stackUsed -= bytes_; }
 
 // ---- waiting ---------------------------------------------------------------------------------------
 
@@ -250,8 +254,7 @@ void ResetRuntime() {
 }
 
 void Run(void (*main)()) {
-    volatile char base = 0;
-    g_stackBase = const_cast<const char*>(&base);
+    g_stackUsed = kReturnAddressBytes;
     ResetRuntime();
     main();
     Halt(0);

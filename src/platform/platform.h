@@ -123,22 +123,43 @@ void FreeMem(void* block, uint16_t size);
 uint32_t MemAvail();                  // total free bytes
 uint32_t MaxAvail();                  // largest free block
 
+// An object of type T takes T::kHeapBytes from the heap: its record's size in
+// the program, the same in every build.  (The host's sizeof follows the
+// width of its pointers, 8 bytes natively and 4 on the web page, and would
+// change what MemAvail reports.)
 template <typename T, typename... Args>
 T* New(Args&&... args) {
-    static_assert(sizeof(T) <= 0xFFFF);
-    return ::new (GetMem(static_cast<uint16_t>(sizeof(T)))) T(static_cast<Args&&>(args)...);
+    static_assert(sizeof(T) <= T::kHeapBytes, "the record does not fit its heap size");
+    return ::new (GetMem(T::kHeapBytes)) T(static_cast<Args&&>(args)...);
 }
 template <typename T>
 void Dispose(T* object) {
     object->~T();
-    FreeMem(object, static_cast<uint16_t>(sizeof(T)));
+    FreeMem(object, T::kHeapBytes);
 }
 
 // ---- The stack -------------------------------------------------------------------
 // The program's stack budget of 3,072 bytes and how much of it is unused
-// below the caller's position.
+// below the caller's position, its own return address counted as used.
+// The host's stack holds the program's frames at the sizes of the host's
+// compiler and build (larger in a Debug build, other on the web page), so
+// the program's stack position is kept here, the same in every build: the
+// call of the main routine and every StackFrame open.
 constexpr uint16_t kStackBytes = 3072;
 uint16_t StackFree();
+
+// The frame of a routine of the program on its stack, `bytes` long, while
+// the object lives.
+class StackFrame {
+public:
+    explicit StackFrame(uint16_t bytes);
+    ~StackFrame();
+    StackFrame(const StackFrame&) = delete;
+    StackFrame& operator=(const StackFrame&) = delete;
+
+private:
+    uint16_t bytes_;
+};
 
 // ---- Waiting -------------------------------------------------------------------
 // The processor's HLT: returns at the next interrupt or input event.

@@ -38,7 +38,13 @@ void WriteBanner() {
     ConsoleWrite("ZUBI ZUBI  Version 1.0\r\nA maze chase in sixteen colours\r\n\r\n");
 }
 
+// The start-up routine's frame on the program's stack: its return address
+// and frame link, the report's text and the temporaries of its
+// concatenation.
+constexpr uint16_t kLoadAllFrameBytes = 1136;
+
 void LoadAll() {
+    const platform::StackFrame frame(kLoadAllFrameBytes);
     ConsoleWrite("Loading Data\r\n");
     support::LoadDataFile(MapBlock, "MAP");
     support::LoadDataFile(MapTilesBlock, "MAPTILES");

@@ -11,6 +11,7 @@
 namespace sound {
 
 struct MusicTrack {
+    static constexpr uint16_t kHeapBytes = 40;  // its size on the heap
     uint8_t channel = 0;     // the played channel
     uint8_t instrument = 0;  // patch table index; 255 - instrument is the speaker priority
     uint16_t length = 0;

@@ -18,6 +18,7 @@ constexpr uint8_t kTransparentText = 128;  // the text mode of glyphs without ba
 constexpr uint8_t kTextLimit = 40;         // characters of a text that are used
 
 struct Font {
+    static constexpr uint16_t kHeapBytes = 1168;  // its size on the heap
     uint8_t glyphs[1024];        // 8 bytes a code 0..127, a byte a row, bit 7 leftmost
     uint8_t widths[128];         // advance of each code in pixels
     uint16_t backslashWidth;     // advance of a doubled backslash

@@ -14,6 +14,7 @@ using TileRoutine = void (*)(uint8_t x, uint8_t y, uint8_t tile);
 using AreaRoutine = void (*)(uint8_t x, uint8_t y);
 
 struct Sprite {
+    static constexpr uint16_t kHeapBytes = 40;  // its size on the heap
     int16_t x = 0;           // left edge of the tile; written by the figure's owner
     int16_t y = 0;           // top edge
     uint16_t tile = 0;       // tile in the sprite sheet; the draw uses the low 8 bits
@@ -34,6 +35,7 @@ struct SpriteChain {
 };
 
 struct RefreshPoint {
+    static constexpr uint16_t kHeapBytes = 16;  // its size on the heap
     uint8_t x = 0;
     uint8_t y = 0;
     RefreshPoint* next = nullptr;

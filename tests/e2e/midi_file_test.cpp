@@ -185,11 +185,18 @@ TEST_P(MidiFileWayOut, LeavesAWholeFile) {
             argv.push_back(nullptr);
             if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
             const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
+            ::dup2(::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             ::dup2(null, 2);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        // The signal comes in the theme: after the memory report, which
+        // follows the programs of start-up (however long a loaded host
+        // takes to get there), and the ENTER of the script.
+        const auto start = std::chrono::steady_clock::now();
+        while (dir.Read("out.txt").find("Press any key to continue") == std::string::npos &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ::kill(pid, w.signal);
         int status = 0;

@@ -2,6 +2,7 @@
 // Where the sound goes: the MIDI byte file, WAV files, the synthesiser in
 // the mix; and the BIOS time service beside the sound hardware.
 #include <cstring>
+#include <filesystem>
 
 #include "host/session.h"
 #include "host/sound_outputs.h"
@@ -146,9 +147,13 @@ TEST(SoundMix, VirtualClockGivesTheSameStreamEveryTime) {
 }
 
 TEST(SoundMix, SynthesiserPlaysTheMidiBytesIntoTheMix) {
-    if (host::DefaultSoundfont().empty()) GTEST_SKIP() << "no General MIDI soundfont installed";
+    // The small General MIDI soundfont, named: the system's default one is
+    // whichever was installed last.
+    constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(kTimGm)) GTEST_SKIP() << kTimGm << " is not installed";
     host::Options o = Quiet(host::SoundCards{false, false, std::nullopt, 0x330});
     o.midi = host::MidiKind::Synth;
+    o.midiTarget = kTimGm;
     SoundPc pc(o);
     EXPECT_EQ(Peak(pc.Record(0.2)), 0);
     SendMidi(pc, {0xC3, 0x00, 0x93, 69, 100});  // piano, A4

@@ -51,9 +51,12 @@ TEST(QuietAudio, TheDeviceSleepsAfterATenthOfASecondOfSilenceAndWakesAtTheFirstS
     audio->Close();  // with the callback asleep
 }
 
-// Pacing ended while emulated time trails the host's by 40 ms: the timer
-// periods go on at the host's pace, none of the ten it trails by are made up
-// at once (a halt may bring two where the host was late to call it).
+// Pacing ended while emulated time trails the host's by 40 ms (ten timer
+// periods): the periods go on at the host's pace from there, none of the ten
+// it trails by are made up at once.  Each halt brings at least one period,
+// and never more than the host's time since the end of the pacing holds (a
+// halt the loaded host calls late may bring two or three, by the host's
+// clock; a burst would bring ten more than that clock).
 TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
     const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
     machine::Machine& m = pc->machine();
@@ -61,13 +64,18 @@ TEST(QuietAudio, EndingThePacingDeliversNoBurstOfPeriods) {
     m.PaceInSlots(50000000);
     m.Idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    m.PaceInSlots(0);
+    const uint64_t periodNs = machine::ClocksToNs(support::kRunningDivisor);
     const uint64_t start = machine::MonotonicNow();
+    m.PaceInSlots(0);
+    const uint64_t first = m.Ticks();
     for (int i = 0; i < 24; ++i) {
         const uint64_t before = m.Ticks();
         m.Idle();
         ASSERT_GE(m.Ticks(), before + 1) << "halt " << i;
-        ASSERT_LE(m.Ticks(), before + 2) << "halt " << i;
+        // The period under way when the pacing ended, and one for each
+        // whole period of the host's clock since.
+        const uint64_t due = (machine::MonotonicNow() - start) / periodNs + 2;
+        ASSERT_LE(m.Ticks() - first, due) << "halt " << i;
     }
     EXPECT_GE(machine::MonotonicNow() - start, 90000000u);  // 24 periods of 4.17 ms
 }
@@ -86,24 +94,38 @@ uint64_t WakeUpsOf(pid_t pid) {
 TEST(QuietAudio, TheSilentTitleWithTheLoudspeakerWakesTheHostAboutTwentyTimesASecond) {
     harness::ScratchDir dir;
     dir.CopyGameData();
+    const std::string out = dir.path() + "/out.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         const int null = ::open("/dev/null", O_RDWR);
-        for (int fd : {0, 1, 2}) ::dup2(null, fd);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--max-ticks=1000000", "--audio=sdl", "--midi=none",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The program has loaded when its memory report is out (however long
+    // a loaded host takes for that); a second later it waits on the title.
+    const auto loading = std::chrono::steady_clock::now();
+    while (dir.Read("out.txt").find("Press any key to continue") == std::string::npos &&
+           std::chrono::steady_clock::now() - loading < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Wake-ups a second, over the time the host really gave the count.
     const uint64_t before = WakeUpsOf(pid);
+    const uint64_t from = machine::MonotonicNow();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const uint64_t wakeUps = WakeUpsOf(pid) - before;
+    const double seconds = static_cast<double>(machine::MonotonicNow() - from) / 1e9;
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_LT(wakeUps, 3u * 40) << "the loudspeaker's thread alone would wake 190 times a second";
+    EXPECT_NE(dir.Read("out.txt").find("Press any key to continue"), std::string::npos) << "the program never loaded";
+    EXPECT_LT(static_cast<double>(wakeUps) / seconds, 40) << wakeUps << " in " << seconds
+                                                          << " s; the loudspeaker's thread alone would wake 190 times a second";
     EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 

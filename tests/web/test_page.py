@@ -9,6 +9,7 @@ zubi beside its data files: the page's pictures and texts are checked
 against what the native program gives for the same input."""
 import base64
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -353,6 +354,23 @@ class PageTest(unittest.TestCase):
                 wait_for(lambda: self.js("return Zubi.exitCode !== null"), 30, "the end")
                 self.assertEqual(self.js("return Zubi.exitCode"), 64)
                 self.assertEqual(self.js("return Zubi.consoleText").splitlines()[0][:len(told)], told)
+
+    def test_the_memory_report_gives_the_native_figures(self):
+        # The heap and stack figures are the program's own, the same in
+        # every build: the page's are the native ones.
+        script = "100 Esc\n"
+        self.native = NativeRun()
+        done = self.native.run(script=script)
+        self.assertEqual(done.returncode, 0)
+        native_text = done.stdout.decode("cp437").replace("\r", "")
+        self.open_page(clock="virtual", input=script)
+        self.start()
+        wait_for(lambda: self.js("return Zubi.exitCode !== null"), 30, "the end")
+        self.assertEqual(self.js("return Zubi.exitCode"), 0)
+        text = self.js("return Zubi.consoleText")
+        figures = re.compile(r"(?:Heap|Stack) Free:\d+")
+        self.assertEqual(figures.findall(text), figures.findall(native_text))
+        self.assertEqual(figures.findall(text), ["Heap Free:1656", "Stack Free:1928"])
 
 
 def main():
