@@ -113,10 +113,12 @@ bool ScoresWritableInPlace(const std::string& dir) {
 std::optional<std::string> SaveWarning(const std::string& dir) {
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return std::nullopt;
     const std::string why = std::error_code(errno, std::generic_category()).message();
+    std::error_code ec;
+    const std::string shown = dir == "." ? fs::current_path(ec).string() : dir;
     if (ScoresWritableInPlace(dir))
-        return "the game directory " + dir + " cannot be written (" + why +
+        return "the game directory " + shown + " cannot be written (" + why +
                "): the scores are kept by rewriting SCORES.DAT in place, not atomically";
-    return "scores cannot be kept: the game directory " + dir + " cannot be written: " + why;
+    return "scores cannot be kept: the game directory " + shown + " cannot be written: " + why;
 }
 
 }  // namespace
