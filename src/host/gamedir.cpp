@@ -86,9 +86,9 @@ bool SameDirectory(const std::string& a, const std::string& b) {
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
 }
 
-// Whether the program could rewrite SCORES.DAT of `dir` in place: the file
-// it would find there (in any letter case) is a file it may write.
-bool ScoresWritableInPlace(const std::string& dir) {
+// The SCORES.DAT that the program finds in `dir` (in any letter case, an
+// exact match first), or empty when there is none.
+std::string ScoresIn(const std::string& dir) {
     std::string found;
     if (DIR* d = ::opendir(dir.c_str())) {
         while (const dirent* e = ::readdir(d)) {
@@ -99,26 +99,45 @@ bool ScoresWritableInPlace(const std::string& dir) {
         }
         ::closedir(d);
     }
-    if (found.empty()) return false;
-    const std::string path = dir + "/" + found;
+    return found.empty() ? found : dir + "/" + found;
+}
+
+// Whether the program may rewrite the file at `path` in place.
+bool WritableInPlace(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 &&
            ::access(path.c_str(), W_OK) == 0;
 }
 
+std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
+
 // The save of the scores writes a new table beside the old one and puts it
-// in the old one's place; a directory that takes no new file leaves only
-// the rewriting of SCORES.DAT in place, where there is one it may write.
-// Answers the warning for the player, or nothing when the save will work.
+// in the old one's place (beside the file it leads to, for a SCORES.DAT
+// that is a symbolic link); a directory that takes no new file leaves only
+// the rewriting of the table in place, where there is one that may be
+// written.  Answers the warning for the player, or nothing when the save
+// will work.
 std::optional<std::string> SaveWarning(const std::string& dir) {
-    if (::access(dir.c_str(), W_OK | X_OK) == 0) return std::nullopt;
-    const std::string why = std::error_code(errno, std::generic_category()).message();
     std::error_code ec;
     const std::string shown = dir == "." ? fs::current_path(ec).string() : dir;
-    if (ScoresWritableInPlace(dir))
-        return "the game directory " + shown + " cannot be written (" + why +
-               "): the scores are kept by rewriting SCORES.DAT in place, not atomically";
-    return "scores cannot be kept: the game directory " + shown + " cannot be written: " + why;
+    const std::string scores = ScoresIn(dir);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const std::string why = ErrnoText();
+        if (!scores.empty() && WritableInPlace(scores))
+            return "the game directory " + shown + " cannot be written (" + why +
+                   "): the scores are kept by rewriting SCORES.DAT in place, not atomically";
+        return "scores cannot be kept: the game directory " + shown + " cannot be written: " + why;
+    }
+    if (scores.empty() || !fs::is_symlink(fs::symlink_status(scores, ec))) return std::nullopt;
+    const fs::path target = Followed(scores);
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (::access(parent.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+    const std::string why = ErrnoText();
+    if (WritableInPlace(target.string()))
+        return "the directory " + parent.string() + " of the table that SCORES.DAT leads to cannot be written (" + why +
+               "): the scores are kept by rewriting " + target.string() + " in place, not atomically";
+    return "scores cannot be kept: the directory " + parent.string() + " of the table that SCORES.DAT leads to " +
+           "cannot be written: " + why;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// A game directory that takes no new file: an immutable one, or one the
-// player may not write.  With a SCORES.DAT the player may write, the start
-// says that the table will be rewritten in place, and the game keeps its
-// score there; without one, the start says that the scores cannot be kept,
-// and the save stops the program with the DOS error.  Never the old table
-// with exit code 0.
+// Where the table is kept.  A game directory that takes no new file (an
+// immutable one, or one the player may not write): with a SCORES.DAT the
+// player may write, the start says that the table will be rewritten in
+// place, and the game keeps its score there; without one, the start says
+// that the scores cannot be kept, and the save stops the program with the
+// DOS error; never the old table with exit code 0.  A SCORES.DAT that is a
+// symbolic link (a table shared by several directories): the file it leads
+// to takes the new table in one step, and the link stays.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,27 +114,40 @@ std::string Name(const Form& f) {
            (f.gameDirGiven ? ", --game-dir" : ", the directory started in");
 }
 
-TEST(ScoresDirectory, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDosError) {
+// A scratch directory with logs/ (the script and the outputs) that an
+// ordinary user may read, and the table that the placing game leaves.
+struct ScoresFile : ::testing::Test {
     harness::ScratchDir dir;
-    // Readable and searchable for the ordinary user.
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directories(dir.path() + "/logs");
-    fs::permissions(dir.path() + "/logs", fs::perms::all);
-    dir.Write("logs/keys.txt", kPlacing);
-    fs::permissions(dir.path() + "/logs/keys.txt", fs::perms::all);
+    std::string logs = dir.path() + "/logs";
+    std::string placed;
+    void SetUp() override {
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directories(logs);
+        fs::permissions(logs, fs::perms::all);
+        dir.Write("logs/keys.txt", kPlacing);
+        fs::permissions(logs + "/keys.txt", fs::perms::all);
+        // In a directory that takes files.
+        fs::create_directories(dir.path() + "/free");
+        for (const char* f : {"MAP.DAT", "TEXTS.DAT"})
+            fs::copy_file(std::string(ZUBI_GAME_DIR) + "/" + f, dir.path() + "/free/" + f);
+        dir.Write("free/SCORES.DAT", LowTable());
+        const Outcome free = Play(dir.path() + "/free", logs, {}, false);
+        ASSERT_EQ(free.exitCode, 0) << free.err;
+        ASSERT_EQ(free.err, "");
+        placed = dir.Read("free/SCORES.DAT");
+        ASSERT_EQ(placed.size(), 49u);
+        ASSERT_EQ(placed.substr(0, 5), std::string("\x96\0\0\0\0", 5)) << "the game places first";
+        fs::remove_all(dir.path() + "/free");
+    }
+    std::set<std::string> Files(const std::string& sub) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path() + "/" + sub)) names.insert(e.path().filename().string());
+        return names;
+    }
+};
 
-    // The table the placing game leaves in a directory that takes files.
-    fs::create_directories(dir.path() + "/free");
-    for (const char* f : {"MAP.DAT", "TEXTS.DAT"})
-        fs::copy_file(std::string(ZUBI_GAME_DIR) + "/" + f, dir.path() + "/free/" + f);
-    dir.Write("free/SCORES.DAT", LowTable());
-    const Outcome free = Play(dir.path() + "/free", dir.path() + "/logs", {}, false);
-    ASSERT_EQ(free.exitCode, 0) << free.err;
-    ASSERT_EQ(free.err, "");
-    const std::string placed = dir.Read("free/SCORES.DAT");
-    ASSERT_EQ(placed.size(), 49u);
-    ASSERT_EQ(placed.substr(0, 5), std::string("\x96\0\0\0\0", 5)) << "the game places first";
+TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDosError) {
 
     int tried = 0;
     for (const Lock lock : {Lock::Immutable, Lock::NotWritable}) {
@@ -158,7 +175,7 @@ TEST(ScoresDirectory, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTh
                 Outcome r;
                 if (lock == Lock::Immutable) {
                     if (!SetImmutable(game, true)) continue;  // no such flag here (or not root)
-                    r = Play(cwd, dir.path() + "/logs", args, false);
+                    r = Play(cwd, logs, args, false);
                     ASSERT_TRUE(SetImmutable(game, false));
                 } else {
                     // The player's own directory and files, which the
@@ -168,7 +185,7 @@ TEST(ScoresDirectory, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTh
                         ASSERT_EQ(::chown(game.c_str(), kNobodyId, kNobodyId), 0);
                     }
                     fs::permissions(game, fs::perms(0555));
-                    r = Play(cwd, dir.path() + "/logs", args, true);
+                    r = Play(cwd, logs, args, true);
                     fs::permissions(game, fs::perms(0755));
                 }
                 ++tried;
@@ -196,6 +213,91 @@ TEST(ScoresDirectory, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTh
         }
     }
     if (tried == 0) GTEST_SKIP() << "no directory here refuses its owner";
+}
+
+TEST_F(ScoresFile, ASymbolicLinkIsWrittenThroughAtTheFileItLeadsTo) {
+    struct Case {
+        const char* what;
+        const char* link;     // game/SCORES.DAT (or the name given) leads here
+        const char* name;     // the link's name in the game directory
+        bool tableThere;      // shared/SCORES.DAT exists before the run
+    };
+    const std::string shared = dir.path() + "/shared";
+    const Case cases[] = {
+        {"a relative link", "../shared/SCORES.DAT", "SCORES.DAT", true},
+        {"an absolute link", "", "SCORES.DAT", true},
+        {"a link to a link", "../shared/LINK", "SCORES.DAT", true},
+        {"a link in lower case", "../shared/SCORES.DAT", "scores.dat", true},
+        {"a link that leads to no file yet", "../shared/SCORES.DAT", "SCORES.DAT", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() + "/game");
+        fs::remove_all(shared);
+        fs::create_directories(dir.path() + "/game");
+        fs::create_directories(shared);
+        for (const char* f : {"MAP.DAT", "TEXTS.DAT"})
+            fs::copy_file(std::string(ZUBI_GAME_DIR) + "/" + f, dir.path() + "/game/" + f);
+        if (c.tableThere) {
+            dir.Write("shared/SCORES.DAT", LowTable());
+            fs::permissions(shared + "/SCORES.DAT", fs::perms(0664));  // a table several players write
+        }
+        fs::create_symlink("SCORES.DAT", shared + "/LINK");
+        const std::string to = *c.link ? c.link : shared + "/SCORES.DAT";
+        fs::create_symlink(to, dir.path() + "/game/" + c.name);
+        const auto before = Files("game");
+
+        const Outcome r = Play(dir.path() + "/game", logs, {}, false);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::is_symlink(dir.path() + "/game/" + c.name)) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(dir.path() + "/game/" + c.name).string(), to);
+        const std::string table = dir.Read("shared/SCORES.DAT");
+        if (c.tableThere) {
+            EXPECT_EQ(table, placed);
+            EXPECT_EQ(fs::status(shared + "/SCORES.DAT").permissions(), fs::perms(0664));
+        } else {
+            // The default table with the game's score as the last one.
+            EXPECT_EQ(table.size(), 49u);
+        }
+        // Nothing else is left on either side.
+        EXPECT_EQ(Files("game"), before);
+        EXPECT_EQ(Files("shared"), (std::set<std::string>{"LINK", "SCORES.DAT"}));
+    }
+}
+
+TEST_F(ScoresFile, ALinkWhoseTargetsDirectoryTakesNoFileIsRewrittenInPlaceOrStops) {
+    const std::string shared = dir.path() + "/shared";
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "a writable table" : "a read-only table");
+        fs::remove_all(dir.path() + "/game");
+        fs::create_directories(dir.path() + "/game");
+        fs::create_directories(shared);
+        for (const char* f : {"MAP.DAT", "TEXTS.DAT"})
+            fs::copy_file(std::string(ZUBI_GAME_DIR) + "/" + f, dir.path() + "/game/" + f);
+        dir.Write("shared/SCORES.DAT", LowTable());
+        fs::permissions(shared + "/SCORES.DAT", writable ? fs::perms(0664) : fs::perms(0444));
+        fs::create_symlink(shared + "/SCORES.DAT", dir.path() + "/game/SCORES.DAT");
+        if (!SetImmutable(shared, true)) GTEST_SKIP() << "no immutable directories here (or not root)";
+        const Outcome r = Play(dir.path() + "/game", logs, {}, false);
+        ASSERT_TRUE(SetImmutable(shared, false));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (writable) {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_EQ(dir.Read("shared/SCORES.DAT"), placed);
+            EXPECT_EQ(r.err, "zubi: the directory " + shared + " of the table that SCORES.DAT leads to cannot be " +
+                                 "written (Operation not permitted): the scores are kept by rewriting " + shared +
+                                 "/SCORES.DAT in place, not atomically\n");
+        } else {
+            EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+            EXPECT_NE(r.out.find("Runtime error 005 at writing SCORES.DAT."), std::string::npos) << r.out;
+            EXPECT_EQ(dir.Read("shared/SCORES.DAT"), LowTable());
+            EXPECT_EQ(r.err.rfind("zubi: scores cannot be kept: the directory " + shared, 0), 0u) << r.err;
+        }
+        EXPECT_TRUE(fs::is_symlink(dir.path() + "/game/SCORES.DAT"));
+        EXPECT_EQ(Files("game"), (std::set<std::string>{"MAP.DAT", "TEXTS.DAT", "SCORES.DAT"}));
+        EXPECT_EQ(Files("shared"), std::set<std::string>{"SCORES.DAT"});
+    }
 }
 
 }  // namespace
