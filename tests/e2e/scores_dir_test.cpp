@@ -142,13 +142,13 @@ struct ScoresFile : ::testing::Test {
     }
     std::set<std::string> Files(const std::string& sub) const {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path() + "/" + sub)) names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.path() + "/" + sub))
+            names.insert(e.path().filename().string());
         return names;
     }
 };
 
 TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDosError) {
-
     int tried = 0;
     for (const Lock lock : {Lock::Immutable, Lock::NotWritable}) {
         for (const Scores scores : {Scores::Writable, Scores::ReadOnly, Scores::None}) {
@@ -166,7 +166,8 @@ TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDo
                 }
                 if (scores != Scores::None) {
                     dir.Write("game/SCORES.DAT", LowTable());
-                    fs::permissions(game + "/SCORES.DAT", scores == Scores::Writable ? fs::perms(0666) : fs::perms(0444));
+                    fs::permissions(game + "/SCORES.DAT",
+                                    scores == Scores::Writable ? fs::perms(0666) : fs::perms(0444));
                 }
                 const std::string cwd = given ? dir.path() : game;
                 const std::vector<std::string> args =
@@ -181,7 +182,8 @@ TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDo
                     // The player's own directory and files, which the
                     // player may not write.
                     if (::geteuid() == 0) {
-                        for (const auto& e : fs::directory_iterator(game)) ASSERT_EQ(::chown(e.path().c_str(), kNobodyId, kNobodyId), 0);
+                        for (const auto& e : fs::directory_iterator(game))
+                            ASSERT_EQ(::chown(e.path().c_str(), kNobodyId, kNobodyId), 0);
                         ASSERT_EQ(::chown(game.c_str(), kNobodyId, kNobodyId), 0);
                     }
                     fs::permissions(game, fs::perms(0555));
@@ -193,7 +195,8 @@ TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDo
                 if (scores == Scores::Writable) {
                     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
                     EXPECT_EQ(table, placed) << "the table is written in place";
-                    EXPECT_EQ(r.err.rfind("zubi: the game directory " + shown + " cannot be written (", 0), 0u) << r.err;
+                    EXPECT_EQ(r.err.rfind("zubi: the game directory " + shown + " cannot be written (", 0), 0u)
+                        << r.err;
                     EXPECT_NE(r.err.find("): the scores are kept by rewriting SCORES.DAT in place, not atomically\n"),
                               std::string::npos)
                         << r.err;
@@ -201,9 +204,8 @@ TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDo
                     EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
                     EXPECT_NE(r.out.find("Runtime error 005 at creating SCORES.DAT."), std::string::npos) << r.out;
                     EXPECT_EQ(table, scores == Scores::None ? "" : LowTable());
-                    EXPECT_EQ(r.err.rfind("zubi: scores cannot be kept: the game directory " + shown + " cannot be written: ", 0),
-                              0u)
-                        << r.err;
+                    const std::string says = "zubi: scores cannot be kept: the game directory " + shown;
+                    EXPECT_EQ(r.err.rfind(says + " cannot be written: ", 0), 0u) << r.err;
                 }
                 EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
                 EXPECT_NE(r.out.find("Initializing Sprites System"), std::string::npos) << "the game played";
