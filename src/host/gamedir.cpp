@@ -129,7 +129,7 @@ std::optional<std::string> SaveWarning(const std::string& dir) {
         return "scores cannot be kept: the game directory " + shown + " cannot be written: " + why;
     }
     if (scores.empty() || !fs::is_symlink(fs::symlink_status(scores, ec))) return std::nullopt;
-    const fs::path target = Followed(scores);
+    const fs::path target = Followed(scores).lexically_normal();
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     if (::access(parent.c_str(), W_OK | X_OK) == 0) return std::nullopt;
     const std::string why = ErrnoText();
