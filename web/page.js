@@ -30,12 +30,15 @@ const DATA_FILES = ['MAP.DAT', 'MAPTILES.DAT', 'SPRITES.DAT', 'FONTS.DAT', 'THEM
 const GAME_DIR = '/zubi';
 const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT)
 const KEPT_FILES = ['SCORES.DAT'];
+const SCORES_ERROR = /Runtime error \d+ at \w+ SCORES\.DAT/;
+const RESET_DONE = 'zubi-scores-reset';  // sessionStorage: the reload after a reset
 
 const Zubi = window.Zubi = {
   ready: false,        // the program is loaded
   running: false,
   exitCode: null,
   saved: false,        // SCORES.DAT is in IndexedDB after the end
+  saving: null,        // the promise of that save
   snaps: {},           // NAME -> {tick, width, height, data}
   firstPictureMs: null,
   titleMs: null,       // since the page began to load
@@ -145,7 +148,10 @@ const Zubi = window.Zubi = {
     this.running = false;
     this.exitCode = code;
     status(`The program has ended (exit code ${code}).`);
-    saveKept().then(() => {
+    // A stored table the program cannot read stops every start: the way
+    // back is offered with the error.
+    if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;
+    this.saving = saveKept().then(() => {
       this.saved = true;
       $('start').textContent = 'Play again';
       $('start').disabled = false;
@@ -248,6 +254,21 @@ async function saveKept() {
   }
   await syncSave(false);
 }
+
+// Resetting the high scores: the stored table goes (the program starts the
+// next time with its built-in one), and the page starts again.
+async function resetScores() {
+  $('reset-scores').disabled = true;
+  if (Zubi.saving) await Zubi.saving;
+  try { Module.FS.unlink(`${SAVE_DIR}/SCORES.DAT`); } catch (e) { /* none kept */ }
+  await syncSave(false);
+  sessionStorage.setItem(RESET_DONE, '1');
+  rememberChoices();
+  location.reload();
+}
+$('reset-scores').addEventListener('click', resetScores);
+const wasReset = sessionStorage.getItem(RESET_DONE) === '1';
+sessionStorage.removeItem(RESET_DONE);
 
 // ---- sound: one AudioContext at the mixer's rate, made at the start gesture
 const AUDIO_RATE = 48000;
@@ -415,7 +436,7 @@ var Module = window.Module = {
   },
   onRuntimeInitialized() {
     Zubi.ready = true;
-    status('Ready: choose and press Start.');
+    status(wasReset ? 'The high scores were reset. Ready: choose and press Start.' : 'Ready: choose and press Start.');
     if (params.get('start') === '1') start();
   },
 };

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "host/gamedir.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -78,6 +81,65 @@ std::optional<std::string> GameFileAt(const std::string& path, const std::string
     return std::nullopt;
 }
 
+bool SameDirectory(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
+}
+
+// The SCORES.DAT that the program finds in `dir` (in any letter case, an
+// exact match first), or empty when there is none.
+std::string ScoresIn(const std::string& dir) {
+    std::string found;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            if (::strcasecmp(e->d_name, "SCORES.DAT") == 0) {
+                found = e->d_name;
+                if (found == "SCORES.DAT") break;
+            }
+        }
+        ::closedir(d);
+    }
+    return found.empty() ? found : dir + "/" + found;
+}
+
+// Whether the program may rewrite the file at `path` in place.
+bool WritableInPlace(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
+
+// The save of the scores writes a new table beside the old one and puts it
+// in the old one's place (beside the file it leads to, for a SCORES.DAT
+// that is a symbolic link); a directory that takes no new file leaves only
+// the rewriting of the table in place, where there is one that may be
+// written.  Answers the warning for the player, or nothing when the save
+// will work.
+std::optional<std::string> SaveWarning(const std::string& dir) {
+    std::error_code ec;
+    const std::string shown = dir == "." ? fs::current_path(ec).string() : dir;
+    const std::string scores = ScoresIn(dir);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        const std::string why = ErrnoText();
+        if (!scores.empty() && WritableInPlace(scores))
+            return "the game directory " + shown + " cannot be written (" + why +
+                   "): the scores are kept by rewriting SCORES.DAT in place, not atomically";
+        return "scores cannot be kept: the game directory " + shown + " cannot be written: " + why;
+    }
+    if (scores.empty() || !fs::is_symlink(fs::symlink_status(scores, ec))) return std::nullopt;
+    const fs::path target = Followed(scores).lexically_normal();
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (::access(parent.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+    const std::string why = ErrnoText();
+    if (WritableInPlace(target.string()))
+        return "the directory " + parent.string() + " of the table that SCORES.DAT leads to cannot be written (" + why +
+               "): the scores are kept by rewriting " + target.string() + " in place, not atomically";
+    return "scores cannot be kept: the directory " + parent.string() + " of the table that SCORES.DAT leads to " +
+           "cannot be written: " + why;
+}
+
 }  // namespace
 
 bool HoldsGameData(const std::string& dir) {
@@ -128,26 +190,33 @@ std::optional<std::string> ChooseGameDirectory(Options& o) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     const std::string installed = ec ? std::string() : InstalledDataDirectory(exe.string());
+    // The data files beside the binary: a build tree or an unpacked copy.
+    const std::string beside = !ec && installed.empty() && HoldsGameData(exe.parent_path().string())
+                                   ? exe.parent_path().string()
+                                   : std::string();
     if (!o.gameDir.empty()) {
-        o.dataDir = installed;
-        if (o.dataDir.empty() && !ec && HoldsGameData(exe.parent_path().string())) o.dataDir = exe.parent_path().string();
+        o.dataDir = installed.empty() ? beside : installed;
     } else if (!installed.empty()) {
         o.gameDir = UserGameDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
         o.dataDir = installed;
         if (o.gameDir.empty()) return "scores cannot be kept: there is no home directory for the game directory";
-    } else {
-        o.gameDir = ".";
+    } else if (!beside.empty() && !HoldsGameData(".")) {
+        // Started where there are no data files: the directory of the
+        // binary is the game directory, as if started there.
+        o.gameDir = beside;
         o.dataDir.clear();
-        return std::nullopt;
+    } else {
+        // Started where there are data files: that directory over the data
+        // beside the binary (when there are any).
+        o.gameDir = ".";
+        o.dataDir = beside;
     }
+    if (!o.dataDir.empty() && SameDirectory(o.gameDir, o.dataDir)) o.dataDir.clear();
     fs::create_directories(o.gameDir, ec);
     if (ec) return "scores cannot be kept: cannot make the game directory " + o.gameDir + ": " + ec.message();
     if (!fs::is_directory(o.gameDir, ec))
         return "scores cannot be kept: the game directory " + o.gameDir + " is not a directory";
-    if (::access(o.gameDir.c_str(), W_OK | X_OK) != 0)
-        return "scores cannot be kept: the game directory " + o.gameDir + " cannot be written: " +
-               std::error_code(errno, std::generic_category()).message();
-    return std::nullopt;
+    return SaveWarning(o.gameDir);
 }
 
 }  // namespace host

@@ -27,10 +27,16 @@ inline constexpr const char* kGameDataFiles[] = {
 // - an installed zubi: the per-user game directory ($XDG_DATA_HOME/zubi,
 //   else ~/.local/share/zubi), made on the first run, over the installed
 //   data directory; the directory it is started from plays no part;
-// - otherwise (a build tree, an unpacked copy) the current directory alone.
+// - a zubi with its data files beside it (a build tree, an unpacked copy)
+//   started in a directory that holds data files: that directory over the
+//   data beside the binary;
+// - such a zubi started anywhere else: the directory of the binary, as if
+//   it had been started there;
+// - a zubi with no data anywhere: the current directory alone.
 // Sets options.gameDir and options.dataDir.  Answers a one-line warning
-// when the game directory cannot be made or written (the game then plays,
-// and its save of the scores stops it), or nothing.
+// when the game directory cannot be made or written, or nothing: the game
+// then plays, and its save of the scores either rewrites SCORES.DAT in
+// place (the warning says so) or stops the program with the DOS error.
 std::optional<std::string> ChooseGameDirectory(Options& options);
 
 // Refuses output files that would overwrite what the program reads: an

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "host/frontend.h"
 #include "host/gamedir.h"
@@ -27,6 +28,44 @@ void (*g_entry)() = nullptr;
 void StartProgram() { platform::Run(g_entry); }
 
 void OnSignal(int sig) { g_signal = sig; }
+
+// The other signals that end the process (those left at their default):
+// the files of a save under way go first, so that none is left behind.
+void OnEndingSignal(int sig) {
+    machine::Dos::DropTemporaryFiles();
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+    ::raise(sig);  // delivered once this handler returns
+}
+
+class EndingSignals {
+public:
+    EndingSignals() {
+        std::vector<int> signals{SIGQUIT, SIGILL, SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+                                 SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+        for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+        struct sigaction sa {};
+        sa.sa_handler = OnEndingSignal;
+        sa.sa_flags = SA_ONSTACK;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : signals) {
+            struct sigaction previous {};
+            // A signal ignored, or answered by someone else, stays so.
+            if (::sigaction(sig, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL ||
+                (previous.sa_flags & SA_SIGINFO) != 0)
+                continue;
+            if (::sigaction(sig, &sa, nullptr) == 0) installed_.push_back(sig);
+        }
+    }
+    ~EndingSignals() {
+        for (int sig : installed_) std::signal(sig, SIG_DFL);
+    }
+
+private:
+    std::vector<int> installed_;
+};
 
 // With the virtual clock and no display, a run that has had no input for
 // this long in emulated time is stopped.
@@ -200,6 +239,7 @@ int RunSession(const Options& o, void (*entry)()) {
     m.SetHost(&host);
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
+    const EndingSignals endingSignals;
     AttachSound(*pc, o);
     host.OpenTrace();
     auto frontEnd = ChooseFrontEnd(o, m);

@@ -3,11 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -64,7 +68,132 @@ int OpenFile(const std::string& path, int flags, bool wantsWrite) {
 // full disk: the caller sees fewer bytes written than it asked for.
 bool IsFull(int e) { return e == ENOSPC || e == EDQUOT || e == EFBIG; }
 
+// The files that exist only while a save is under way, kept where a signal
+// handler may read them: a fixed table of paths, each entry in use once its
+// path is whole.
+constexpr int kTemporaries = 8;
+struct Temporary {
+    char path[PATH_MAX];
+    std::atomic<bool> used{false};
+};
+Temporary g_temporaries[kTemporaries];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Enters `path` in the table; answers its entry, or -1 when there is no room.
+int KeepTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kTemporaries; ++i) {
+        Temporary& t = g_temporaries[i];
+        if (t.used.load()) continue;
+        std::memcpy(t.path, path.c_str(), path.size() + 1);
+        t.used.store(true);
+        return i;
+    }
+    return -1;
+}
+
+void ForgetTemporary(int slot) {
+    if (slot >= 0) g_temporaries[slot].used.store(false);
+}
+
+// Holds back every signal while it lives: a file is made and entered in
+// the table, or renamed and taken out of it, with no signal in between.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &all, &previous_) == 0;
+    }
+    ~SignalsHeld() {
+        if (held_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+    bool held_ = false;
+};
+
+// Eight hexadecimal digits that differ from run to run and from process to
+// process.
+void UniqueName(char (&name)[9]) {
+    static uint64_t state = 0;
+    if (state == 0) state = MonotonicNow() ^ (static_cast<uint64_t>(::getpid()) << 32);
+    state += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(z));
+}
+
+// The file that opening `link` would open (or make): its symbolic links
+// followed, each relative one from the directory it lies in.  Empty for a
+// loop of links.
+std::string Followed(std::string path) {
+    for (int i = 0; i < 40; ++i) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || static_cast<size_t>(n) >= to.size()) return {};
+        to.resize(static_cast<size_t>(n));
+        if (to[0] != '/') {
+            const size_t slash = path.rfind('/');
+            to = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + to;
+        }
+        path = to;
+    }
+    return {};
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::write(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            if (r == 0) errno = ENOSPC;
+            return false;
+        }
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// The whole of a regular file, or false with errno.
+bool ReadWhole(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t r = ::read(fd, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return false;
+        }
+        if (r == 0) break;
+        bytes.append(buffer, static_cast<size_t>(r));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Whether a directory refuses a new file or a rename for want of the right.
+bool Refused(int e) { return e == EACCES || e == EPERM || e == EROFS; }
+
 }  // namespace
+
+void Dos::DropTemporaryFiles() {
+    for (Temporary& t : g_temporaries)
+        if (t.used.load()) ::unlink(t.path);
+}
 
 Dos::Dos(Machine& m) : m_(m) {
     std::fill(std::begin(fds_), std::end(fds_), -1);
@@ -74,6 +203,18 @@ Dos::Dos(Machine& m) : m_(m) {
 Dos::~Dos() {
     for (int& fd : fds_)
         if (fd >= 0) ::close(fd);
+    // A file of a name of its own that the program left behind.
+    for (const Unique& u : uniques_) {
+        ::unlink(u.path.c_str());
+        ForgetTemporary(u.slot);
+    }
+}
+
+void Dos::Settled(const std::string& path) {
+    auto it = std::find_if(uniques_.begin(), uniques_.end(), [&](const Unique& u) { return u.path == path; });
+    if (it == uniques_.end()) return;
+    ForgetTemporary(it->slot);
+    uniques_.erase(it);
 }
 
 // ---- console --------------------------------------------------------------------
@@ -234,26 +375,21 @@ uint16_t Dos::CreateUnique(std::string& path, uint16_t& handle) {
     const int slot = FreeHandle();
     if (slot < 0) return 4;
     if (!GameDirectoryExists()) return 5;
-    // Eight hexadecimal digits that differ from run to run and from process
-    // to process; a name that is taken is passed over.  O_EXCL never opens
-    // what is already there and never follows a link of that name.
-    static uint64_t state = 0;
-    if (state == 0) state = MonotonicNow() ^ (static_cast<uint64_t>(::getpid()) << 32);
+    // A name that is taken is passed over.  O_EXCL never opens what is
+    // already there and never follows a link of that name.  The file is
+    // temporary until the program renames or deletes it.
     for (int attempt = 0; attempt < 64; ++attempt) {
-        state += 0x9E3779B97F4A7C15ull;
-        uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
         char name[9];
-        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(z));
+        UniqueName(name);
         std::string hostPath;
         if (uint16_t err = Resolve(path + name, hostPath, false)) return err;
+        const SignalsHeld held;
         const int fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return ErrnoToDos(errno);
         }
+        uniques_.push_back({hostPath, KeepTemporary(hostPath)});
         fds_[slot] = fd;
         readOnly_[slot] = false;
         handle = static_cast<uint16_t>(slot);
@@ -340,7 +476,10 @@ uint16_t Dos::Delete(const std::string& name) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return ErrnoToDos(errno);
     if (!IsFile(st) || IsReadOnly(st)) return 5;
-    return ::unlink(path.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+    const SignalsHeld held;
+    if (::unlink(path.c_str()) != 0) return ErrnoToDos(errno);
+    Settled(path);
+    return 0;
 }
 
 uint16_t Dos::Rename(const std::string& from, const std::string& to) {
@@ -354,11 +493,106 @@ uint16_t Dos::Rename(const std::string& from, const std::string& to) {
     // would refuse), so a file can be replaced without a moment in which
     // neither the old nor the new one exists.  A read-only target is kept,
     // and so is one that is not a file.
-    struct stat st {};
-    if (::stat(src.c_str(), &st) != 0) return ErrnoToDos(errno);
-    if (!IsFile(st)) return 5;
+    struct stat st {}, source {};
+    if (::stat(src.c_str(), &source) != 0) return ErrnoToDos(errno);
+    if (!IsFile(source)) return 5;
+    if (dst != src && ::lstat(dst.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link (a table shared by several directories): the file it leads
+        // to takes the new contents, and the link stays a link.
+        return ReplaceThroughLink(src, dst);
+    }
     if (::stat(dst.c_str(), &st) == 0 && dst != src && (!IsFile(st) || IsReadOnly(st))) return 5;
-    return ::rename(src.c_str(), dst.c_str()) == 0 ? 0 : ErrnoToDos(errno);
+    const SignalsHeld held;
+    if (::rename(src.c_str(), dst.c_str()) != 0) return ErrnoToDos(errno);
+    Settled(src);
+    return 0;
+}
+
+uint16_t Dos::ReplaceThroughLink(const std::string& src, const std::string& link) {
+    const std::string target = Followed(link);
+    if (target.empty()) return 5;  // a loop of links
+    struct stat st {}, source {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return ErrnoToDos(errno);
+    if (exists && (!IsFile(st) || IsReadOnly(st))) return 5;
+    if (::stat(src.c_str(), &source) == 0 && exists && source.st_dev == st.st_dev && source.st_ino == st.st_ino)
+        return 0;  // the link leads to the file itself
+    std::string bytes;
+    if (!ReadWhole(src, bytes)) return ErrnoToDos(errno);
+
+    // A file of its own beside the target, which then takes the target's
+    // place in one step, as the program's own save does.  It keeps the
+    // target's permissions and, where it may, its group, so that a table
+    // shared by several players stays theirs.
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    int fd = -1, slot = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+        char name[9];
+        UniqueName(name);
+        temporary = dir + name;
+        const SignalsHeld held;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) slot = KeepTemporary(temporary);
+        else if (errno != EEXIST) break;
+    }
+    if (fd >= 0) {
+        if (exists) {
+            if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+                // Not a member of that group: the file stays in the player's.
+            }
+            ::fchmod(fd, st.st_mode & 0777);
+        }
+        bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+        int e = errno;
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            e = errno;
+        }
+        {
+            const SignalsHeld held;
+            if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+                ok = false;
+                e = errno;
+            }
+            if (!ok) ::unlink(temporary.c_str());
+            ForgetTemporary(slot);
+        }
+        if (!ok && !(exists && Refused(e))) return ErrnoToDos(e);
+        if (ok) return DropSource(src);
+    } else if (!exists || !Refused(errno)) {
+        return ErrnoToDos(errno);
+    }
+
+    // The target's directory takes no new file, or refuses the rename (a
+    // directory with the sticky bit and another player's table): the
+    // target is rewritten in place, as the program rewrites its own table
+    // where its directory takes no new file.
+    fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return ErrnoToDos(errno);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !IsFile(opened)) {
+        ::close(fd);
+        return 5;
+    }
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+              ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) return ErrnoToDos(e);
+    return DropSource(src);
+}
+
+uint16_t Dos::DropSource(const std::string& src) {
+    // The table is kept whatever the unlink answers.
+    const SignalsHeld held;
+    ::unlink(src.c_str());
+    Settled(src);
+    return 0;
 }
 
 int Dos::OpenFiles() const {

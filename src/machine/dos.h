@@ -47,8 +47,17 @@ public:
     uint16_t Close(uint16_t handle);
     uint16_t Commit(uint16_t handle);
     uint16_t Delete(const std::string& name);
+    // Renaming onto a name that is a symbolic link replaces the file the
+    // link leads to, and the link stays.
     uint16_t Rename(const std::string& from, const std::string& to);
     int OpenFiles() const;
+
+    // Removes the files that exist only while a save is under way: those
+    // that CreateUnique made and that were neither renamed nor deleted yet,
+    // and the one Rename makes beside the file a link leads to.  Safe to
+    // call from a signal handler (the host calls it when a signal ends the
+    // process); a machine that ends removes its own.
+    static void DropTemporaryFiles();
 
     // ---- memory blocks (paragraphs of conventional memory)
     uint16_t Allocate(uint16_t paragraphs, uint16_t& segment, uint16_t& largest);
@@ -72,6 +81,12 @@ private:
     bool GameDirectoryExists() const;
     // The lowest free handle above the standard devices, or -1.
     int FreeHandle() const;
+    // Rename onto `link`, a symbolic link: the file it leads to is replaced.
+    uint16_t ReplaceThroughLink(const std::string& src, const std::string& link);
+    // The end of a rename through a link: the renamed file goes.
+    uint16_t DropSource(const std::string& src);
+    // The file that CreateUnique made at `path` is no longer temporary.
+    void Settled(const std::string& path);
 
     Machine& m_;
     int fds_[kHandles];
@@ -83,6 +98,11 @@ private:
         uint16_t segment, paragraphs;
     };
     std::vector<Block> blocks_;
+    struct Unique {
+        std::string path;  // the host path CreateUnique made
+        int slot;          // its entry in the list of temporary files
+    };
+    std::vector<Unique> uniques_;
 };
 
 }  // namespace machine

@@ -2,7 +2,8 @@
 // The installed game: cmake --install puts the binary, the data files and
 // the manual page in the places of a game (games/, share/games/zubi), and the
 // installed zubi plays from any directory in a game directory of the user's
-// own over the installed data.
+// own over the installed data; a zubi with its data beside it (a build
+// tree) plays from any directory too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +38,62 @@ TEST(GameDirectory, OnlyABinaryWithoutDataBesideItIsAnInstalledOne) {
     EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), "") << "a build tree or an unpacked copy";
     EXPECT_TRUE(host::HoldsGameData(dir.path() + "/games"));
     EXPECT_FALSE(host::HoldsGameData(dir.path() + "/share/games"));
+}
+
+// A build tree of its own: tree/zubi beside its data files, so that the
+// scores a run keeps there are the test's alone.
+struct BuildTree : ::testing::Test {
+    harness::ScratchDir dir;
+    std::string tree, zubi;
+    void SetUp() override {
+        tree = dir.path() + "/tree";
+        fs::create_directories(tree);
+        for (const char* f : host::kGameDataFiles) fs::copy_file(std::string(ZUBI_GAME_DIR) + "/" + f, tree + "/" + f);
+        zubi = tree + "/zubi";
+        fs::copy_file(ZUBI_BINARY, zubi);
+        fs::permissions(zubi, fs::perms::owner_exec, fs::perm_options::add);
+        fs::create_directories(dir.path() + "/here");
+        dir.Write("here/keys.txt", "100 Esc\n");
+    }
+    harness::Process Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all{"--audio=none", "--midi=none", "--input=keys.txt", "--trace=trace.txt"};
+        all.insert(all.end(), args.begin(), args.end());
+        return harness::RunZubi(all, dir.path() + "/here", "", zubi);
+    }
+};
+
+TEST_F(BuildTree, StartedWhereThereAreNoDataFilesItPlaysInTheDirectoryOfTheBinary) {
+    dir.Write("here/SCORES.DAT", "not the game's");  // no data file: this is no game directory
+    const auto run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(fs::file_size(tree + "/SCORES.DAT"), 49u);
+    EXPECT_EQ(dir.Read("here/SCORES.DAT"), "not the game's");
+    // The user's own file names still name files where zubi was started.
+    EXPECT_TRUE(dir.Exists("here/trace.txt"));
+    EXPECT_FALSE(fs::exists(tree + "/trace.txt"));
+}
+
+TEST_F(BuildTree, StartedWhereThereAreDataFilesThatDirectoryPlaysOverTheDataBesideTheBinary) {
+    // One data file of the player's own: the others come from the tree.
+    dir.Write("here/texts.dat", "@help\r\nthe player's own help\r\n@end\r\n@disclaimer\r\nbye\r\n@end\r\n");
+    auto run = Run({"/?"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("the player's own help\r\n"), std::string::npos) << run.out;
+    run = Run({});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("bye\r\n"), std::string::npos) << "the game played, with the player's texts";
+    EXPECT_EQ(fs::file_size(dir.path() + "/here/SCORES.DAT"), 49u);
+    EXPECT_FALSE(fs::exists(tree + "/SCORES.DAT"));
+    for (const char* f : {"MAP.DAT", "SPRITES.DAT"}) EXPECT_FALSE(dir.Exists(std::string("here/") + f)) << f;
+}
+
+TEST_F(BuildTree, AGameDirectoryGivenPlaysOverTheDataBesideTheBinary) {
+    const auto run = Run({"--game-dir=mine"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(fs::file_size(dir.path() + "/here/mine/SCORES.DAT"), 49u);
+    EXPECT_FALSE(fs::exists(tree + "/SCORES.DAT"));
+    EXPECT_FALSE(dir.Exists("here/SCORES.DAT"));
 }
 
 TEST(Install, TheInstalledGamePlaysFromAnyDirectoryInTheUsersGameDirectory) {

@@ -61,7 +61,8 @@ TEST(Program, AMissingDataFileStopsAfterLoadingData) {
         ScratchDir dir;
         dir.CopyGameData();
         std::filesystem::remove(dir.path() + "/" + std::string(missing));
-        const auto p = RunZubi({}, dir.path());
+        // A zubi of the directory's own: no data beside it make up for the file.
+        const auto p = RunZubi({}, dir.path(), "", dir.PutBinary());
         EXPECT_EQ(p.exitCode, 2) << missing;
         const std::string expected = std::string("Loading Data\r\nRuntime error 002 at opening ") + missing + ".\r\n";
         ASSERT_GE(p.out.size(), expected.size()) << p.out;

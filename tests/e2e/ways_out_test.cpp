@@ -41,7 +41,18 @@ struct WayOut {
 };
 void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
-void Remove(harness::ScratchDir& d, const char* name) { fs::remove(d.path() + "/" + name); }
+// A data file missing from the directory, and a zubi of the directory's own,
+// so that no data beside the binary make up for it.
+void Remove(harness::ScratchDir& d, const char* name) {
+    fs::remove(d.path() + "/" + name);
+    d.PutBinary();
+}
+// The zubi of the directory where there is one, else the built one.
+std::vector<std::string> Command(const harness::ScratchDir& d, const std::vector<std::string>& args) {
+    auto command = hardening::ZubiCommand(args);
+    if (d.Exists("zubi")) command[0] = d.path() + "/zubi";
+    return command;
+}
 
 // SCORES.DAT with five entries of 5 points: any game with a dot eaten places
 // first.
@@ -123,7 +134,7 @@ TEST_P(WaysOut, GiveTheirExitCodeAndLeaveTheSoundSilent) {
         dir.CopyGameData();
         if (w.prepare) w.prepare(dir);
         dir.Write("script.txt", w.script);
-        auto args = hardening::ZubiCommand(Arguments(w, "none"));
+        auto args = Command(dir, Arguments(w, "none"));
         if (*device) args.push_back(device);
         const auto run = hardening::RunPlain(args, dir.path(), Sender(w), kLimitMs);
         EXPECT_EQ(run.exitCode, w.exitCode) << w.name << " " << device;
@@ -145,7 +156,7 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
     if (w.prepare) w.prepare(dir);
     dir.Write("script.txt", w.script);
     const auto run =
-        hardening::RunOnTerminal(hardening::ZubiCommand(Arguments(w, "terminal")), dir.path(), Sender(w), kLimitMs);
+        hardening::RunOnTerminal(Command(dir, Arguments(w, "terminal")), dir.path(), Sender(w), kLimitMs);
     EXPECT_EQ(run.exitCode, w.exitCode) << w.name;
     EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << w.name;
     EXPECT_TRUE(run.terminalModesRestored) << w.name << ": the terminal keeps the game's input modes";

@@ -65,6 +65,15 @@ void ScratchDir::CopyGameData() const {
     }
 }
 
+std::string ScratchDir::PutBinary() const {
+    const std::string to = path_ + "/zubi";
+    std::error_code ec;
+    if (fs::exists(to, ec)) return to;
+    fs::create_hard_link(ZUBI_BINARY, to, ec);
+    if (ec) fs::copy_file(ZUBI_BINARY, to, fs::copy_options::overwrite_existing);
+    return to;
+}
+
 void TestHost::Tick(uint64_t tick) {
     auto range = keys_.equal_range(tick);
     for (auto it = range.first; it != range.second; ++it) m_.keyboard().Push(it->second);
@@ -115,8 +124,9 @@ int Pc::Run(std::function<void()> body) {
     return code;
 }
 
-Process RunZubi(const std::vector<std::string>& args, const std::string& dir, const std::string& stdinText) {
-    std::vector<std::string> full{ZUBI_BINARY};
+Process RunZubi(const std::vector<std::string>& args, const std::string& dir, const std::string& stdinText,
+                const std::string& binary) {
+    std::vector<std::string> full{binary};
     bool display = false, clock = false;
     for (const auto& a : args) {
         display |= a.starts_with("--display");

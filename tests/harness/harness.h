@@ -32,6 +32,11 @@ public:
     // Copies the generated data files (every .DAT of the game directory but
     // SCORES.DAT) into the directory.
     void CopyGameData() const;
+    // Puts the built zubi into the directory (a hard link, else a copy) and
+    // answers its path.  Started from there, the data files beside it are
+    // the directory's own: a data file removed from the directory is
+    // missing for the game.
+    std::string PutBinary() const;
 
 private:
     std::string path_;
@@ -99,7 +104,7 @@ struct Process {
 // Runs zubi with the arguments in `dir`, with --display=none and the
 // virtual clock unless the arguments say otherwise.
 Process RunZubi(const std::vector<std::string>& args, const std::string& dir,
-                const std::string& stdinText = "");
+                const std::string& stdinText = "", const std::string& binary = ZUBI_BINARY);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -86,7 +86,8 @@ PLACING_SCRIPT = "300 Enter\n700 Enter\n900 Right\n2000 Esc\n2400 Z\n2420 U\n244
 
 
 class NativeRun:
-    """The native zubi in a game directory of its own."""
+    """The native zubi in a game directory of its own.  The binary is put
+    there too, so that no data beside it make up for a file left out."""
 
     def __init__(self, scores=None, omit=()):
         self.dir = tempfile.mkdtemp(prefix="zubi-web-")
@@ -96,10 +97,15 @@ class NativeRun:
                 shutil.copy(os.path.join(game, f), self.dir)
         if scores is not None:
             open(os.path.join(self.dir, "SCORES.DAT"), "wb").write(scores)
+        self.zubi = os.path.join(self.dir, "zubi")
+        try:
+            os.link(ZUBI, self.zubi)
+        except OSError:
+            shutil.copy2(ZUBI, self.zubi)
 
     def run(self, *args, script=""):
         open(os.path.join(self.dir, "input.txt"), "w").write(script)
-        return subprocess.run([ZUBI, "--display=none", "--clock=virtual", "--audio=none", "--midi=none",
+        return subprocess.run([self.zubi, "--display=none", "--clock=virtual", "--audio=none", "--midi=none",
                                "--input=input.txt", *args], cwd=self.dir, capture_output=True, timeout=120)
 
     def path(self, name):
@@ -309,6 +315,50 @@ class PageTest(unittest.TestCase):
         wait_for(lambda: self.js("return Zubi.saved"), 30, "the end and the save")
         kept = bytes(self.js("return Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))"))
         self.assertEqual(kept[:9], struct.pack("<iB3sB", 150, 3, b"WEB", 0))
+
+    def store_raw_scores(self, contents):
+        """Puts a SCORES.DAT record whose contents are the JavaScript
+        expression `contents` in the browser's storage, as a damaged or
+        foreign store may hold it."""
+        self.store_scores(LOW_TABLE)  # the database, with a table in it
+        self.js("""
+            const contents = eval(arguments[0]);
+            const open = indexedDB.open('/save');
+            open.onsuccess = () => {
+              const t = open.result.transaction(['FILE_DATA'], 'readwrite');
+              t.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents }, '/save/SCORES.DAT');
+              t.oncomplete = () => { open.result.close(); window.rawStored = true; };
+            };""", contents)
+        wait_for(lambda: self.js("return window.rawStored"), 10, "the damaged table to be stored")
+
+    def test_a_damaged_stored_table_can_be_reset_from_the_page(self):
+        # The program stops at a short SCORES.DAT, as it should; the page
+        # offers to reset the table, and the game plays again after it.
+        script = "100 Esc\n"
+        for what, contents in [("10 bytes", "new Uint8Array(10)"), ("a string", "'not a table'"),
+                               ("null", "null"), ("a number", "49")]:
+            with self.subTest(what):
+                self.store_raw_scores(contents)
+                for attempt in range(2):  # it stays so from start to start
+                    self.open_page(clock="virtual", input=script)
+                    self.assertFalse(self.driver.find_element("id", "reset-scores").is_displayed())
+                    self.start()
+                    wait_for(lambda: self.js("return Zubi.saved"), 30, "the stop")
+                    self.assertEqual(self.js("return Zubi.exitCode"), 100)
+                    self.assertIn("Runtime error 100 at reading SCORES.DAT", self.js("return Zubi.consoleText"))
+                reset = self.driver.find_element("id", "reset-scores")
+                self.assertTrue(reset.is_displayed(), "the way back is shown with the error")
+                self.js("window.beforeReset = true")
+                reset.click()
+                wait_for(lambda: self.js("return !window.beforeReset && window.Zubi && Zubi.ready"), 30,
+                         "the page to start again")
+                self.assertIn("reset", self.driver.find_element("id", "status").text)
+                self.start()
+                wait_for(lambda: self.js("return Zubi.saved"), 30, "the end of the game")
+                self.assertEqual(self.js("return Zubi.exitCode"), 0, self.js("return Zubi.consoleText"))
+                self.assertNotIn("Runtime error", self.js("return Zubi.consoleText"))
+                self.assertEqual(len(self.js("return Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))")), 49)
+                self.assertFalse(self.driver.find_element("id", "reset-scores").is_displayed())
 
     # ---- the console
 
