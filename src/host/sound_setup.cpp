@@ -78,8 +78,6 @@ void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs) {
     m.PaceInSlots(slotNs);
 }
 
-int SoundVolume(const machine::Machine& m) { return m.mixer ? m.mixer->Volume() : 0; }
-
 int ChangeVolume(machine::Machine& m, int steps) {
     if (!m.mixer) return 0;
     m.mixer->SetVolume(std::clamp(m.mixer->Volume() + 10 * steps, 0, 100));
