@@ -88,7 +88,10 @@ void ResetProgram() {
 }
 
 Pc::Pc(machine::MachineType type, const host::Options& options) {
-    pc_ = machine::BuildPc({type, machine::ClockMode::Virtual, options.cards, options.opl});
+    machine::PcConfig config = host::PcConfigOf(options);
+    config.type = type;
+    config.clock = machine::ClockMode::Virtual;
+    pc_ = machine::BuildPc(config);
     host::AttachSound(*pc_, options);
     host_ = std::make_unique<TestHost>(m());
     m().SetHost(host_.get());
