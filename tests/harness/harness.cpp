@@ -13,7 +13,7 @@
 
 #include "host/session.h"
 #include "machine/dos.h"
-#include "game/gamestate.h"
+#include "game/playloop.h"
 #include "input/joystick.h"
 #include "platform/runtime.h"
 #include "shell/startup.h"
@@ -85,6 +85,7 @@ void ResetProgram() {
     video::ResetVideo();
     sound::ResetSound();
     support::ResetSupport();
+    shell::ConnectUnits();
 }
 
 Pc::Pc(machine::MachineType type, const host::Options& options) {
