@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/gamestate.h"
 #include "game/bonus.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
@@ -17,6 +16,7 @@
 #include "harness/harness.h"
 #include "harness/screen.h"
 #include "support/assets.h"
+#include "support/gamestate.h"
 #include "video/font.h"
 #include "support/datafile.h"
 #include "video/mode.h"
