@@ -5,6 +5,7 @@
 #include "common/program.h"
 #include "platform/platform.h"
 #include "shell/title.h"
+#include "support/assets.h"
 #include "video/video.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "common/fuzz_pc.h"
 #include "common/program.h"
 #include "game/maze.h"
-#include "shell/startup.h"
+#include "support/assets.h"
 #include "support/datafile.h"
 #include "video/video.h"
 

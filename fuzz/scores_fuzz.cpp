@@ -6,11 +6,11 @@
 
 #include "common/fuzz_pc.h"
 #include "common/program.h"
-#include "game/gamestate.h"
 #include "shell/scores.h"
-#include "shell/startup.h"
 #include "shell/title.h"
+#include "support/assets.h"
 #include "support/datafile.h"
+#include "support/gamestate.h"
 #include "support/timer.h"
 #include "video/video.h"
 

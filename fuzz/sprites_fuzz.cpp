@@ -2,7 +2,7 @@
 // SPRITES.DAT, the sheet of 5 x 5 tiles, through the tile operations.
 #include "common/fuzz_pc.h"
 #include "common/program.h"
-#include "shell/startup.h"
+#include "support/assets.h"
 #include "support/datafile.h"
 #include "tiles_common.h"
 

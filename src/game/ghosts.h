@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/gamestate.h"
+#include "support/gamestate.h"
 
 namespace video {
 struct Sprite;

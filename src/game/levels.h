@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/gamestate.h"
+#include "support/gamestate.h"
 
 namespace game {
 

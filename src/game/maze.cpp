@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "game/maze.h"
 
-#include "shell/startup.h"
+#include "support/assets.h"
 #include "video/picture.h"
 
 namespace game {

@@ -6,15 +6,13 @@
 #include "game/levels.h"
 #include "game/maze.h"
 #include "game/playsound.h"
-#include "shell/title.h"
+#include "support/assets.h"
 #include "support/console.h"
 #include "video/font.h"
 #include "video/picture.h"
 #include "video/sprites.h"
 
 namespace game {
-
-PlayerRecord Player;
 
 namespace {
 

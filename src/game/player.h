@@ -5,23 +5,11 @@
 
 #include <cstdint>
 
-#include "game/gamestate.h"
-
-namespace video {
-struct Sprite;
-}
+#include "support/gamestate.h"
 
 namespace game {
 
-struct PlayerRecord {
-    video::Sprite* sprite = nullptr;  // position and picture
-    Direction Heading = Left;             // direction of movement
-    Direction RequestedDirection = Left;  // last asked for by keys or stick; kept until replaced
-    uint16_t AnimStep = 0;                // 0 to 7; the picture shows AnimStep div 2
-};
-
-extern PlayerRecord Player;
-
+// The player's record, Player, is in support/gamestate.h.
 constexpr uint16_t PlayerTileBase = 64;  // tile 64 + 4 Heading + picture
 constexpr uint16_t LifeIconTile = 76;
 constexpr uint16_t MaxLives = 5;

@@ -2,7 +2,6 @@
 #include "game/playloop.h"
 
 #include "game/bonus.h"
-#include "game/gamestate.h"
 #include "game/ghosts.h"
 #include "game/levels.h"
 #include "game/maze.h"
@@ -10,10 +9,9 @@
 #include "game/playsound.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
-#include "shell/scores.h"
-#include "shell/startup.h"
-#include "shell/title.h"
+#include "support/assets.h"
 #include "support/console.h"
+#include "support/gamestate.h"
 #include "support/timer.h"
 #include "video/font.h"
 #include "video/mode.h"
@@ -21,6 +19,38 @@
 #include "video/sprites.h"
 
 namespace game {
+
+ShellCalls Shell;
+
+void ResetGame() {
+    Score = 0;
+    HighScore = 0;
+    Lives = 0;
+    Level = 0;
+    TableLevel = 0;
+    DotsLeft = 0;
+    PhaseCount = 0;
+    ScheduleIndex = 0;
+    ScheduleTimer = 0;
+    ScheduledMode = Scatter;
+    FrightTimer = 0;
+    GhostPoints = 200;
+    DotIdleTimer = 0;
+    BlinkCounter = 0;
+    FrightenedCount = 0;
+    SoundOn = false;
+    JoystickOn = false;
+    DiagonalDirection = NoDirection;
+    SirenPhase = 0;
+    HeldNote = 0;
+    EatSoundCount = 0;
+    ExtraLifeCount = 0;
+    GhostList = Ghost2 = Ghost3 = nullptr;
+    RandSeed = 0;
+    for (CellCode& c : MazeGrid) c = {};
+    Player = {};
+    Bonus = {};
+}
 
 namespace {
 
@@ -176,7 +206,7 @@ void SetUpLevelScreen() {
     video::SetTextMode(font, video::kTransparentText);
     DrawLevelIcons();
     DrawLives();
-    shell::DrawSoundIndicator();
+    Shell.drawSoundIndicator();
     video::DrawSprites();
     video::ShowSprites();
     video::UndrawSprites();
@@ -224,7 +254,7 @@ void PlayGame() {
         video::CopyBackgroundToScene();
         video::HideSprites();
     } while (Lives > 0);
-    shell::InsertScore(shell::Scores);
+    Shell.insertScore();
 }
 
 }  // namespace game

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "game/gamestate.h"
 #include "input/keyboard.h"
 #include "sound/sound.h"
+#include "support/gamestate.h"
 #include "support/timer.h"
 
 namespace game {

@@ -26,10 +26,9 @@ bool AttachSound(machine::Pc& pc, const Options& options);
 // happens: for good when nothing plays it live, never while a MIDI port
 // does, and while the audio device sleeps in silence when only it does.
 void PaceWhileUnheard(machine::Pc& pc, const Options& options, uint64_t slotNs);
-// The host's volume of the sound, 0 to 100 (AttachSound starts it at the
-// options' --volume).  ChangeVolume moves it by `steps` tenths, within 0 to
-// 100, and answers the new volume.
-int SoundVolume(const machine::Machine& m);
+// Moves the host's volume of the sound (0 to 100; AttachSound starts it at
+// the options' --volume) by `steps` tenths, within 0 to 100, and answers the
+// new volume.
 int ChangeVolume(machine::Machine& m, int steps);
 
 // Writes "zubi: " and `text` to standard error on a line of its own: after

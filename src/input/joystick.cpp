@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "input/joystick.h"
 
-#include "game/gamestate.h"
-#include "game/player.h"
 #include "platform/platform.h"
-#include "shell/title.h"
+#include "support/assets.h"
 #include "support/console.h"
+#include "support/gamestate.h"
 #include "video/font.h"
 #include "video/picture.h"
 

@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "input/keyboard.h"
 
-#include "game/gamestate.h"
-#include "game/maze.h"
-#include "game/player.h"
-#include "game/playsound.h"
 #include "input/joystick.h"
-#include "shell/title.h"
 #include "sound/music.h"
 #include "support/console.h"
+#include "support/gamestate.h"
 #include "support/timer.h"
 #include "video/picture.h"
 #include "video/sprites.h"
 
 namespace input {
+
+CommandCalls Commands;
 
 namespace {
 
@@ -67,18 +65,18 @@ uint8_t PollPlayKeys() {
 
 void HandleCommandKey(uint8_t key, bool onTitle) {
     if (key == 'o' || key == 'O') {
-        if (game::SoundOn) game::SilenceSound();
+        if (game::SoundOn) Commands.silenceSound();
         game::SoundOn = !game::SoundOn;
-        shell::DrawSoundIndicator();
+        Commands.drawSoundIndicator();
     } else if ((key == 'j' || key == 'J') && game::JoystickOn) {
-        if (game::SoundOn) game::SilenceSound();
+        if (game::SoundOn) Commands.silenceSound();
         video::FillRect(0, 0, 84, 92, kCalibrationPanel);
         game::JoystickOn = CalibrateJoystick(kMazeCentreX);
         if (onTitle) {
-            shell::DrawTitleScreen();
+            Commands.drawTitleScreen();
         } else {
             // The maze as it stands, with the dots eaten so far.
-            game::RedrawMaze();
+            Commands.redrawMaze();
             video::DrawSprites();
             video::ShowSprites();
             video::UndrawSprites();

@@ -7,6 +7,17 @@
 
 namespace input {
 
+// What the command keys ask of the units above input, which input does not
+// include: handed over at start-up (shell::ConnectUnits) and kept from then
+// on.
+struct CommandCalls {
+    void (*silenceSound)() = nullptr;        // the sounds of play fall silent (the game's SilenceSound)
+    void (*drawSoundIndicator)() = nullptr;  // the sound switch shows its new state (the shell's)
+    void (*redrawMaze)() = nullptr;          // the maze as it stands, after a recalibration in play (the game's)
+    void (*drawTitleScreen)() = nullptr;     // the title screen, after a recalibration there (the shell's)
+};
+extern CommandCalls Commands;
+
 // Handles at most one waiting key.  Answers the first byte read, or 0 when
 // no key was waiting or the key was an extended one.
 uint8_t PollPlayKeys();

@@ -47,7 +47,6 @@ public:
     bool Empty() const { return head_ == tail_; }
     KeyCode Peek() const { return buffer_[head_]; }
     KeyCode Pop();
-    void Clear() { head_ = tail_ = 0; }
     // Ctrl-Break: the BIOS sets its break flag and puts an empty entry in
     // the buffer.
     void Break();

@@ -279,7 +279,6 @@ void Machine::RequestQuit() {
 
 namespace {
 constexpr KeyCode kEsc{0x01, 0x1B};
-constexpr uint64_t kLeavePatience = 3;  // seconds
 // Timer interrupts in `seconds` at the rate of `divisor`.
 uint64_t TicksIn(uint64_t seconds, uint32_t divisor) { return std::max<uint64_t>(1, seconds * kPitHz / divisor); }
 }  // namespace
@@ -291,7 +290,7 @@ void Machine::RequestLeave() {
     }
     held_ = false;
     if (keyboard_->Paused()) keyboard_->Push(kEsc);  // the key that ends the pause
-    leaveDeadline_ = ticks_ + TicksIn(kLeavePatience, divisor_);
+    leaveDeadline_ = ticks_ + TicksIn(leavePatience, divisor_);
     leaveLimit_ = ticks_ + TicksIn(10, divisor_);
     leaveKeyOut_ = false;
     LeaveStep();
@@ -301,7 +300,7 @@ void Machine::LeaveStep() {
     if (!Leaving()) return;
     if (keyboard_->Empty()) {
         // The program took the last ESC: it is on its way out.
-        if (leaveKeyOut_) leaveDeadline_ = ticks_ + TicksIn(kLeavePatience, divisor_);
+        if (leaveKeyOut_) leaveDeadline_ = ticks_ + TicksIn(leavePatience, divisor_);
         keyboard_->Push(kEsc);
         leaveKeyOut_ = true;
     }

@@ -223,6 +223,7 @@ public:
     StickState stick;
     DisplayView* display = nullptr;  // set by the adapter, if one is installed
     Mixer* mixer = nullptr;          // set by the builder: where the host turns the volume
+    uint32_t leavePatience = 0;      // seconds; set by the builder from the host's PcConfig (RequestLeave)
     // Asks the program to stop as Ctrl-Break does; if it has not ended a
     // second of emulated time later, Idle ends it (see QuitForced).
     void RequestQuit();
@@ -231,10 +232,9 @@ public:
     // ESC whenever the program has taken every key: a game ends as ESC ends
     // it, an initials entry keeps what was typed, the title screen is left
     // and the scores are saved.  When the program takes none of these keys
-    // for three emulated seconds (its longest pause without a key test is
-    // the two seconds of "GAME OVER"), or has not ended after ten, it is
-    // stopped at once as QuitForced stops it; a second request is a
-    // RequestQuit.
+    // for `leavePatience` emulated seconds (at least one tick), or has not
+    // ended after ten, it is stopped at once as QuitForced stops it; a
+    // second request is a RequestQuit.
     void RequestLeave();
     bool Leaving() const { return leaveDeadline_ != 0; }
     // A pause of the whole PC: the Pause key (see Keyboard::Pause) or the

@@ -25,7 +25,6 @@ public:
     void Out(uint16_t port, uint8_t value) override;
 
     void SetSink(MidiSink* sink) { sink_ = sink; }
-    bool Uart() const { return uart_; }
 
 private:
     Machine& m_;

@@ -25,6 +25,7 @@ T& Pc::Own(Args&&... args) {
 
 Pc::Pc(const PcConfig& config) : machine_(std::make_unique<Machine>(config.type, config.clock)) {
     Machine& m = *machine_;
+    m.leavePatience = config.leavePatience;
     timer_ = &Own<Pit>(m);
     InstallSystemBios(m);
     // The display: the adapter of the machine type, the NMI mask, the video

@@ -40,6 +40,9 @@ struct PcConfig {
     ClockMode clock = ClockMode::Virtual;
     SoundCards cards;
     OplEmulator opl = OplEmulator::Accurate;  // the AdLib's sound
+    // How long a program asked to leave may take no ESC before it is
+    // stopped (Machine::RequestLeave), in emulated seconds.
+    uint32_t leavePatience = 0;
 };
 
 class Pc {

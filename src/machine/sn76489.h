@@ -27,10 +27,6 @@ public:
     void Out(uint16_t port, uint8_t value) override;
     void Render(int32_t* mix, size_t count, uint64_t first) override;
 
-    uint16_t Divider(int voice) const { return tone_[voice]; }      // voices 0-2
-    uint8_t Attenuation(int voice) const { return volume_[voice]; }  // voices 0-3
-    uint8_t Noise() const { return noise_; }
-
 private:
     Machine& m_;
     Mixer& mixer_;

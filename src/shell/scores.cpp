@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "shell/scores.h"
 
-#include "game/gamestate.h"
 #include "shell/title.h"
+#include "support/assets.h"
 #include "support/console.h"
 #include "support/datafile.h"
+#include "support/gamestate.h"
 #include "support/timer.h"
 #include "video/font.h"
 #include "video/picture.h"

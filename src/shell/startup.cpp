@@ -5,10 +5,14 @@
 #include "game/ghosts.h"
 #include "game/maze.h"
 #include "game/player.h"
+#include "game/playloop.h"
+#include "game/playsound.h"
 #include "input/joystick.h"
+#include "input/keyboard.h"
 #include "shell/scores.h"
 #include "shell/title.h"
 #include "sound/sound.h"
+#include "support/assets.h"
 #include "support/console.h"
 #include "support/textview.h"
 #include "support/timer.h"
@@ -24,9 +28,14 @@ using support::ConsoleWrite;
 using support::DecimalText;
 using support::SwitchGiven;
 
-support::DataBlock MapBlock;
-support::DataBlock MapTilesBlock;
-support::DataBlock SpritesBlock;
+void ConnectUnits() {
+    input::Commands.silenceSound = &game::SilenceSound;
+    input::Commands.drawSoundIndicator = &DrawSoundIndicator;
+    input::Commands.redrawMaze = &game::RedrawMaze;
+    input::Commands.drawTitleScreen = &DrawTitleScreen;
+    game::Shell.drawSoundIndicator = &DrawSoundIndicator;
+    game::Shell.insertScore = [] { InsertScore(Scores); };
+}
 
 void ResetShell() {
     MapBlock = MapTilesBlock = SpritesBlock = support::DataBlock();
@@ -110,6 +119,7 @@ void ReleaseAll() {
 }
 
 void Main() {
+    ConnectUnits();
     support::InitTimer();
     sound::InitSound();
     video::InitVideo();

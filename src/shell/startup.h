@@ -2,13 +2,12 @@
 // The program's entry: start-up, the title loop, shut-down.
 #pragma once
 
-#include "support/datafile.h"
-
 namespace shell {
 
-extern support::DataBlock MapBlock;
-extern support::DataBlock MapTilesBlock;
-extern support::DataBlock SpritesBlock;
+// Hands the units below the shell the functions of the units above them
+// that they call: the command keys' (input) and the play loop's (game).
+// Main does it first.
+void ConnectUnits();
 
 // Puts every global of the shell unit back to its start value.
 void ResetShell();

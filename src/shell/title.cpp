@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/title.h"
 
-#include "game/gamestate.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
 #include "game/player.h"
@@ -10,10 +9,11 @@
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "shell/scores.h"
-#include "shell/startup.h"
 #include "sound/device.h"
 #include "sound/midi.h"
+#include "support/assets.h"
 #include "support/console.h"
+#include "support/gamestate.h"
 #include "support/timer.h"
 #include "video/font.h"
 #include "video/picture.h"
@@ -21,8 +21,6 @@
 namespace shell {
 
 using platform::Text;
-
-video::Font* GameFont = nullptr;
 
 namespace {
 

@@ -7,14 +7,7 @@
 
 #include <cstdint>
 
-namespace video {
-struct Font;
-}
-
 namespace shell {
-
-// The font of every text on the picture, loaded from FONTS.DAT at start-up.
-extern video::Font* GameFont;
 
 // One fixed text of the shell: drawn at (x, y), centred on x or from x, in
 // colour 7 unless an escape in the text changes it.

@@ -14,8 +14,6 @@
 #include "game/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
-#include "shell/startup.h"
-#include "shell/title.h"
 #include "sound/device.h"
 #include "support/datafile.h"
 #include "support/timer.h"

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "game/gamestate.h"
 #include "game/bonus.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
 #include "game/player.h"
 #include "harness/harness.h"
 #include "harness/screen.h"
-#include "shell/startup.h"
-#include "shell/title.h"
+#include "support/assets.h"
+#include "support/gamestate.h"
 #include "video/font.h"
 #include "support/datafile.h"
 #include "video/mode.h"

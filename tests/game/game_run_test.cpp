@@ -13,7 +13,7 @@
 #include "game_fixture.h"
 #include "machine/keyboard.h"
 #include "shell/scores.h"
-#include "shell/title.h"
+#include "support/assets.h"
 #include "support/timer.h"
 #include "video/font.h"
 #include "video/mode.h"

@@ -12,7 +12,7 @@
 #include "game/maze.h"
 #include "game/player.h"
 #include "harness/harness.h"
-#include "shell/startup.h"
+#include "support/assets.h"
 #include "support/datafile.h"
 #include "video/sprites.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/gamestate.h"
+#include "support/gamestate.h"
 #include "game/levels.h"
 #include "game/bonus.h"
 #include "game/ghosts.h"

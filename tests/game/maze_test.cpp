@@ -9,7 +9,7 @@
 
 #include "game/maze.h"
 #include "harness/harness.h"
-#include "shell/startup.h"
+#include "support/assets.h"
 
 namespace {
 

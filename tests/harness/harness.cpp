@@ -13,7 +13,7 @@
 
 #include "host/session.h"
 #include "machine/dos.h"
-#include "game/gamestate.h"
+#include "game/playloop.h"
 #include "input/joystick.h"
 #include "platform/runtime.h"
 #include "shell/startup.h"
@@ -94,10 +94,14 @@ void ResetProgram() {
     video::ResetVideo();
     sound::ResetSound();
     support::ResetSupport();
+    shell::ConnectUnits();
 }
 
 Pc::Pc(machine::MachineType type, const host::Options& options) {
-    pc_ = machine::BuildPc({type, machine::ClockMode::Virtual, options.cards, options.opl});
+    machine::PcConfig config = host::PcConfigOf(options);
+    config.type = type;
+    config.clock = machine::ClockMode::Virtual;
+    pc_ = machine::BuildPc(config);
     host::AttachSound(*pc_, options);
     host_ = std::make_unique<TestHost>(m());
     m().SetHost(host_.get());

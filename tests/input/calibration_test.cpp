@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "game/gamestate.h"
 #include "game/player.h"
 #include "harness/harness.h"
 #include "harness/screen.h"
 #include "host/input.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
-#include "shell/title.h"
+#include "support/assets.h"
+#include "support/gamestate.h"
 #include "video/font.h"
 
 namespace {

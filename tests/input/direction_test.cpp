@@ -3,10 +3,10 @@
 // diagonal wish.
 #include <gtest/gtest.h>
 
-#include "game/gamestate.h"
 #include "game/player.h"
 #include "harness/harness.h"
 #include "input/joystick.h"
+#include "support/gamestate.h"
 
 namespace {
 

@@ -45,6 +45,7 @@ struct Halted {
 Halted HaltTwoHundredTimes(machine::ClockMode clock, const std::function<void(machine::Machine&, PauseHost&)>& set) {
     machine::PcConfig config;
     config.clock = clock;
+    config.leavePatience = 1;  // seconds: a leave that gets no ESC taken ends the run
     const std::unique_ptr<machine::Pc> pc = machine::BuildPc(config);
     machine::Machine& m = pc->machine();
     PauseHost host;

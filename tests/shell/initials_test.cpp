@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "game/gamestate.h"
 #include "game/play_world.h"
 #include "harness/harness.h"
 #include "machine/keyboard.h"
 #include "shell/scores.h"
 #include "shell/title.h"
 #include "support/console.h"
+#include "support/gamestate.h"
 
 namespace {
 

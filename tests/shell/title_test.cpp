@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/gamestate.h"
 #include "game/ghosts.h"
 #include "game/maze.h"
 #include "game/play_world.h"
@@ -17,6 +16,7 @@
 #include "shell/title.h"
 #include "sound/device.h"
 #include "support/console.h"
+#include "support/gamestate.h"
 
 namespace {
 

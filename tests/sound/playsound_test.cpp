@@ -4,10 +4,10 @@
 // MIDI messages.
 #include <gtest/gtest.h>
 
-#include "game/gamestate.h"
+#include "support/gamestate.h"
 #include "game/playsound.h"
 #include "harness/harness.h"
-#include "shell/title.h"
+#include "support/assets.h"
 #include "video/font.h"
 #include "sound_fixture.h"
 #include "support/timer.h"

@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The global state of a game in progress, and the small types that the
-// game's units share: directions and the ghosts' modes.
+// The global state of a game in progress, the player's record, and the
+// small types that go with them: directions and the ghosts' modes.  They
+// are the game's (namespace game) and are declared here, below every unit
+// that reads or writes them: the keys and the stick (input) steer the player,
+// end a game and switch the sound; the game plays; the shell shows them.
 #pragma once
 
 #include <cstdint>
+
+namespace video {
+struct Sprite;
+}
 
 namespace game {
 
@@ -54,8 +61,14 @@ extern uint16_t HeldNote;        // the note the siren holds on MIDI channel 5, 
 extern uint16_t EatSoundCount;   // steps left of the eating sound
 extern uint16_t ExtraLifeCount;  // steps left of the extra-life sound
 
-// Puts every global of the game unit back to its start value, as at the
-// start of the program (the figures' records included).
-void ResetGame();
+// ---- The player --------------------------------------------------------------
+struct PlayerRecord {
+    video::Sprite* sprite = nullptr;  // position and picture
+    Direction Heading = Left;             // direction of movement
+    Direction RequestedDirection = Left;  // last asked for by keys or stick; kept until replaced
+    uint16_t AnimStep = 0;                // 0 to 7; the picture shows AnimStep div 2
+};
+
+extern PlayerRecord Player;
 
 }  // namespace game
