@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,16 +89,24 @@ public:
     // whether it has ended.  `each` is called every 10 ms or so.
     bool RunFor(int ms, const std::function<void()>& each = nullptr) {
         const int until = Ms() + ms;
-        while (!ended_ && Ms() < until) {
+        while (!Step() && Ms() < until) {
             Pump(10);
             if (each) each();
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
-                endedAtMs = Ms();
-                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                Pump(0);
-            }
+        }
+        return ended_;
+    }
+
+    // Reads what has come without waiting; answers whether the process has
+    // ended.
+    bool Step() {
+        if (ended_) return true;
+        Pump(0);
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            endedAtMs = Ms();
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            Pump(0);
         }
         return ended_;
     }
@@ -211,5 +222,98 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal,
                                            Stalled{"SigtermErrorOnTheTerminal", SIGTERM, 0, 10000, false},
                                            Stalled{"SigintErrorOnTheTerminal", SIGINT, 255, 3000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the default path
+
+// SCORES.DAT with five entries of 5 points: a game with a dot eaten places
+// first.
+std::string LowTable() {
+    std::string s;
+    for (int i = 0; i < 5; ++i) s += std::string("\x05\0\0\0\x03OLD\0", 9);
+    return s + std::string(4, '\0');
+}
+
+// A player's game with the defaults (no switch: the AdLib, SDL's audio on
+// its dummy driver): the title, Enter, a game the eater plays on his own
+// until every life is lost, initials typed as the dialog asks (Z, typed
+// every half second from the start of the game: in play it is no key, and
+// the dialog takes the first three after it opens), the table on the title
+// again, and Esc.  The title is known by its animation: it redraws more of
+// the terminal every half second than play does.  The program ends with exit
+// 0 within 2 s of the Esc, and the table keeps the game in first place with
+// its initials; twenty players at once.
+TEST(TerminalPty, TheDefaultPathEndsWithinTwoSecondsOfTheEsc) {
+    constexpr int kRuns = 20;
+    struct Player {
+        harness::ScratchDir dir;
+        std::unique_ptr<PtyRun> run;
+        int enterAt = 0, nextZ = 0, escAt = -1;
+        int bucketStart = 0, busyBuckets = 0;
+        size_t bucketFrom = 0;  // the output's bytes at the bucket's start
+    };
+    std::vector<Player> players(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        Player& p = players[i];
+        p.dir.CopyGameData();
+        p.dir.Write("SCORES.DAT", LowTable());
+        p.run = std::make_unique<PtyRun>(std::vector<std::string>{}, p.dir.path(), PtyOptions{});
+        p.enterAt = 3000;
+        p.nextZ = 10000;
+    }
+    const auto start = Clock::now();
+    auto ms = [&] {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
+    constexpr int kLimitMs = 240000;
+    bool all = false;
+    while (!all && ms() < kLimitMs) {
+        all = true;
+        for (Player& p : players) {
+            if (p.run->Step()) continue;
+            all = false;
+            const int t = p.run->Ms();
+            if (p.enterAt >= 0 && t >= p.enterAt) {
+                p.run->Type("\r");
+                p.enterAt = -1;
+            }
+            if (p.escAt >= 0) continue;
+            if (t >= p.nextZ) {
+                p.run->Type("Z");
+                p.nextZ += 500;
+            }
+            // Half-second buckets of output; four busy ones in a row, well
+            // into the run, are the title's animation.
+            if (t - p.bucketStart >= 500) {
+                const bool busy = p.run->outputBytes - p.bucketFrom > 20000;
+                p.busyBuckets = busy ? p.busyBuckets + 1 : 0;
+                p.bucketStart = t;
+                p.bucketFrom = p.run->outputBytes;
+                if (t > 20000 && p.busyBuckets >= 4) {
+                    p.run->Type("\x1b");
+                    p.escAt = t;
+                }
+            }
+        }
+        ::usleep(5000);
+    }
+    int withinTwo = 0, slowest = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        Player& p = players[i];
+        SCOPED_TRACE("player " + std::to_string(i));
+        EXPECT_GE(p.escAt, 0) << "the title never came back";
+        EXPECT_EQ(p.run->exitCode, 0);
+        const bool inTime = p.escAt >= 0 && p.run->endedAtMs >= 0 && p.run->endedAtMs - p.escAt <= 2000;
+        EXPECT_TRUE(inTime) << "Esc at " << p.escAt << " ms, ended at " << p.run->endedAtMs << " ms";
+        if (inTime && p.run->exitCode == 0) ++withinTwo;
+        if (p.escAt >= 0 && p.run->endedAtMs >= 0) slowest = std::max(slowest, p.run->endedAtMs - p.escAt);
+        const std::string table = p.dir.Read("SCORES.DAT");
+        ASSERT_EQ(table.size(), 49u);
+        EXPECT_NE(table.substr(0, 4), std::string("\x05\0\0\0", 4)) << "the game is not in first place";
+        EXPECT_EQ(table.substr(4, 4), "\x03ZZZ") << "the initials";
+        EXPECT_TRUE(p.run->ModesRestored());
+    }
+    std::printf("default path: %d of %d runs ended with exit 0 within 2 s of the Esc (the slowest in %d ms)\n",
+                withinTwo, kRuns, slowest);
+}
 
 }  // namespace
