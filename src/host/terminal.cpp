@@ -518,7 +518,11 @@ public:
     }
 
     void Frame() override {
-        if (done_ || !m_.display) return;  // nothing to show before an adapter is there
+        if (done_) return;
+        // What the terminal has not taken yet goes on as it takes more, in
+        // text mode too.
+        const bool taken = !io_.taken || io_.taken();
+        if (!m_.display) return;  // nothing to show before an adapter is there
         const bool active = m_.display->GraphicsActive();
         if (active != inPicture_) {
             if (active) Enter();
@@ -533,7 +537,7 @@ public:
             draw = true;
         }
         if (!draw) return;
-        if (io_.taken && !io_.taken()) {
+        if (!taken) {
             // The terminal has not taken the last frame yet: this one is
             // dropped, and the next that finds it ready shows the picture.
             needDraw_ = true;
@@ -695,6 +699,10 @@ public:
         }
         dropped_ += pending_.size();
         pending_.clear();
+        if (!own_ && flags_ >= 0) {
+            ::fcntl(1, F_SETFL, flags_);  // standard output's description is the shell's too
+            flags_ = -1;
+        }
         if (dropped_ == 0 || gone_) return;
         const std::string line = "zubi: the terminal took no output for " + std::to_string(kFinishWaitMs) +
                                  " ms: " + std::to_string(dropped_) + " bytes of it dropped\n";
