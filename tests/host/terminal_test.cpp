@@ -247,10 +247,10 @@ struct Terminal {
     FakeDisplay display;
     std::string out;
     host::term::KeyDecoder* keys = nullptr;
-    std::unique_ptr<host::FrontEnd> fe;
     bool taken = true;       // whether the terminal has taken what was written
     std::string finishedAt;  // the output when the front end's last wait began
     int finishes = 0;
+    std::unique_ptr<host::FrontEnd> fe;  // last: it is shut down first
 
     explicit Terminal(bool console = false) {
         m.display = &display;
