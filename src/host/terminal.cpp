@@ -6,7 +6,9 @@
 // screen.
 #include "host/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -37,6 +39,9 @@ struct Guard {
     volatile std::sig_atomic_t modes = 0;    // `saved` are the terminal's modes to give back
     int fd = -1;
     termios saved{};
+    // Where the picture goes, without waiting (see TerminalOutput); -1:
+    // standard output.
+    volatile std::sig_atomic_t out = -1;
     bool installed = false;
 };
 Guard g_guard;
@@ -47,32 +52,42 @@ struct sigaction g_previous[std::size(kFatalSignals)];
 // still restores the terminal.
 alignas(16) char g_signalStack[64 * 1024];
 
-// Normal cursor keys and keypad (the terminal driver of libtermkey turns
-// their application modes on).
-constexpr std::string_view kNormalKeypad = "\x1b[?1l\x1b>";
+uint64_t Now() { return machine::MonotonicNow(); }
 
-void WriteAll(int fd, std::string_view s) {
-    while (!s.empty()) {
-        const ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) > 0) continue;
+// Writes `s` to `fd`, waiting for a terminal that does not take it for no
+// more than `waitMs` in all, and not at all once a signal has come.
+// Answers the bytes written.
+size_t WriteWithin(int fd, std::string_view s, int waitMs) {
+    size_t done = 0;
+    const uint64_t end = Now() + static_cast<uint64_t>(waitMs) * 1000000u;
+    while (done < s.size()) {
+        const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
         }
-        if (n <= 0) return;
-        s.remove_prefix(static_cast<size_t>(n));
+        if (n < 0 && errno == EINTR) break;
+        if (n < 0 && errno == EAGAIN) {
+            const uint64_t now = Now();
+            if (now >= end) break;
+            pollfd p{fd, POLLOUT, 0};
+            const int ms = static_cast<int>((end - now + 999999) / 1000000);
+            if (::poll(&p, 1, ms) > 0) continue;
+            break;  // the wait is over, or a signal came
+        }
+        break;
     }
+    return done;
 }
 
 void RestoreNow() {
     if (g_guard.picture) {
         g_guard.picture = 0;
-        WriteAll(1, kLeavePicture);
+        WriteWithin(g_guard.out >= 0 ? g_guard.out : 1, kLeavePicture, 200);
     }
     if (g_guard.modes) {
         g_guard.modes = 0;
         ::tcsetattr(g_guard.fd, TCSANOW, &g_guard.saved);
-        WriteAll(g_guard.fd, kNormalKeypad);
     }
 }
 
@@ -101,8 +116,6 @@ void InstallGuard() {
     sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &sa, &g_previous[i]);
 }
-
-uint64_t Now() { return machine::MonotonicNow(); }
 
 // ---- drawing ---------------------------------------------------------------------------------
 
@@ -369,101 +382,24 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
 
 // ---- keys ------------------------------------------------------------------------------------
 
-namespace {
-
-constexpr unsigned char kEsc = 0x1B;
-constexpr unsigned char kCsi8 = 0x9B;
-// A run of ESCs longer than this is handed on from its front, and a sequence
-// longer than this without its final byte is dropped whole: no key is that
-// long.
-constexpr size_t kLongestHeld = 64;
-
-// Where the sequence in `held` begins (after the ESCs before it; an ESC
-// followed by '[' is its own), npos while `held` is ESCs alone or empty.
-size_t SequenceStart(const std::string& held) {
-    for (size_t i = 0; i < held.size(); ++i) {
-        const auto c = static_cast<unsigned char>(held[i]);
-        if (c == kCsi8) return i;
-        if (c == '[') return i - 1;
-        if (c != kEsc) break;
-    }
-    return std::string::npos;
-}
-
-// The final bytes of the sequences libtermkey mistakes whatever comes before:
-// the mouse (it takes the next three bytes with it, which may be the start
-// of the next sequence) and CSI u (it reads its tables at the first number,
-// which may be missing).
-constexpr std::string_view kUnsafeFinals = "Mu";
-
-// Whether libtermkey would mistake the sequence from its introducer on (to
-// its final byte, or as far as it has come): an intermediate byte anywhere,
-// a private marker ('<' to '?') first, or one of the finals above.
-bool Unsafe(std::string_view sequence) {
-    const size_t intro = static_cast<unsigned char>(sequence[0]) == kCsi8 ? 1 : 2;
-    if (sequence.size() > intro && sequence[intro] >= '<' && sequence[intro] <= '?') return true;
-    if (sequence.size() > intro && kUnsafeFinals.find(sequence.back()) != std::string_view::npos) return true;
-    return std::any_of(sequence.begin() + static_cast<std::ptrdiff_t>(intro), sequence.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c >= 0x20 && c <= 0x2F;
-    });
-}
-
-}  // namespace
-
-void FilterKeyBytes(std::string& held, std::string_view in, std::string& out) {
-    for (const char ch : in) {
-        const auto c = static_cast<unsigned char>(ch);
-        const size_t start = SequenceStart(held);
-        if (start == std::string::npos) {
-            // Nothing waits, or ESCs do: a sequence may begin here.
-            if (c == kEsc || c == kCsi8 || (c == '[' && !held.empty())) {
-                held += ch;
-                if (held.size() > kLongestHeld) {
-                    out += held.front();
-                    held.erase(0, 1);
-                }
-            } else {
-                out += held;
-                out += ch;
-                held.clear();
-            }
-            continue;
-        }
-        held += ch;
-        if (c >= 0x40 && c < 0x80) {  // the final byte
-            if (Unsafe(std::string_view(held).substr(start))) held.resize(start);
-            else {
-                out += held;
-                held.clear();
-            }
-        } else if (held.size() - start > kLongestHeld) {
-            // No key: it is dropped up to its final byte.  An intermediate
-            // byte in place of what came so far marks it so.
-            held.resize(start + (static_cast<unsigned char>(held[start]) == kCsi8 ? 1 : 2));
-            held += ' ';
-        }
-    }
-}
-
-void ReleaseKeyBytes(std::string& held, std::string& out) {
-    const size_t start = SequenceStart(held);
-    if (start != std::string::npos && Unsafe(std::string_view(held).substr(start))) held.resize(start);
-    out += held;
-    held.clear();
-}
-
 std::unique_ptr<KeyDecoder> KeyDecoder::ForTerminal(int fd) {
     termios saved{};
     if (::tcgetattr(fd, &saved) != 0) return nullptr;
     // A program started in the background would be stopped for changing
     // the terminal's modes: it reads no keys then.
     if (::tcgetpgrp(fd) != ::getpgrp()) return nullptr;
-    std::unique_ptr<KeyDecoder> d(new KeyDecoder);
-    // Ctrl-C is a key for the program, as on the PC; DOS itself acts on it.
-    d->tk_ = termkey_new(fd, TERMKEY_FLAG_CTRLC);
-    if (!d->tk_) return nullptr;
-    d->fd_ = fd;
+    // Raw input: every byte as it comes, no echo, and Ctrl-C, Ctrl-Z and
+    // Ctrl-\ are keys for the program, as on the PC (DOS itself acts on
+    // Ctrl-C); Ctrl-S and Ctrl-Q too, and Enter stays CR.
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | INLCR | ICRNL);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) return nullptr;
+    auto d = ForReading(fd);
+    d->modes_ = true;
+    d->saved_ = saved;
     g_guard.fd = fd;
     g_guard.saved = saved;
     g_guard.modes = 1;
@@ -471,60 +407,49 @@ std::unique_ptr<KeyDecoder> KeyDecoder::ForTerminal(int fd) {
     return d;
 }
 
-std::unique_ptr<KeyDecoder> KeyDecoder::ForBytes(const char* term) {
+std::unique_ptr<KeyDecoder> KeyDecoder::ForReading(int fd) {
     std::unique_ptr<KeyDecoder> d(new KeyDecoder);
-    d->tk_ = termkey_new_abstract(term, 0);
-    if (!d->tk_) return nullptr;
+    d->fd_ = fd;
     return d;
 }
+
+std::unique_ptr<KeyDecoder> KeyDecoder::ForBytes(const char*) { return std::unique_ptr<KeyDecoder>(new KeyDecoder); }
 
 KeyDecoder::~KeyDecoder() { Stop(); }
 
 void KeyDecoder::Stop() {
-    if (!tk_) return;
-    termkey_destroy(tk_);  // gives the terminal its modes back
-    tk_ = nullptr;
-    if (fd_ >= 0) g_guard.modes = 0;
+    if (!active_) return;
+    active_ = false;
+    if (modes_) {
+        g_guard.modes = 0;
+        ::tcsetattr(fd_, TCSANOW, &saved_);  // does not wait for the output to drain
+        modes_ = false;
+    }
 }
 
 void KeyDecoder::Push(std::string_view bytes) {
-    if (tk_) Feed(bytes);
+    if (active_) Feed(bytes);
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
-    std::string safe;
-    FilterKeyBytes(held_, bytes, safe);
-    termkey_push_bytes(tk_, safe.data(), safe.size());
-}
-
-void KeyDecoder::Release() {
-    std::string rest;
-    ReleaseKeyBytes(held_, rest);
-    termkey_push_bytes(tk_, rest.data(), rest.size());
+    for (const char c : bytes) bytes_.Feed(static_cast<uint8_t>(c), keys_);
+    if (!bytes.empty()) fed_ = true;
 }
 
 void KeyDecoder::Read() {
-    // No more than libtermkey can take with what waits here; the rest
-    // stays in the terminal for the next read.
-    const size_t room = termkey_get_buffer_remaining(tk_);
-    if (room <= held_.size()) {
-        inputWaiting_ = true;
-        return;
-    }
     char bytes[256];
-    const size_t want = std::min(sizeof bytes, room - held_.size());
-    const ssize_t n = ::read(fd_, bytes, want);
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
         Feed(std::string_view(bytes, static_cast<size_t>(n)));
-        inputWaiting_ = static_cast<size_t>(n) == want;  // there may be more
+        inputWaiting_ = static_cast<size_t>(n) == sizeof bytes;  // there may be more
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         closed_ = true;  // hung up: nothing more will come
-        Release();
+        bytes_.Expire(keys_);
     }
 }
 
 void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
-    if (!tk_) return;
+    if (!active_) return;
     const uint64_t now = Now();
     if (fd_ >= 0 && !closed_ && (inputWaiting_ || now - lastRead_ >= 1000000)) {
         lastRead_ = now;
@@ -534,46 +459,28 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
             if (p.revents & POLLIN) Read();
             else {
                 closed_ = true;  // hung up: nothing more will come
-                Release();
+                bytes_.Expire(keys_);
             }
         }
     }
-    auto add = [&](const TermKeyKey& key) {
-        if (const int step = VolumeStep(key)) {
-            volumeSteps_ += step;
-            return;
+    if (!bytes_.Partial()) {
+        escDeadline_ = 0;
+    } else {
+        // ESC on its own or the start of a sequence: the wait since the
+        // last byte tells them apart.
+        if (fed_ || escDeadline_ == 0) escDeadline_ = now + kSequenceWaitNs;
+        if (force || now >= escDeadline_) {
+            bytes_.Expire(keys_);
+            escDeadline_ = 0;
         }
-        const std::string name = KeyName(key);
-        if (name.empty()) return;
-        if (auto e = ParseEvent(name)) out.push_back(*e);
-    };
-    TermKeyKey key{};
-    bool due = false;
-    while (true) {
-        const TermKeyResult r = termkey_getkey(tk_, &key);
-        if (r == TERMKEY_RES_KEY) {
-            if (held_.empty()) escDeadline_ = 0;
-            add(key);
-            continue;
-        }
-        if (r == TERMKEY_RES_AGAIN || !held_.empty()) {
-            // A partial sequence, or ESC on its own: the terminal's wait
-            // tells them apart.
-            if (escDeadline_ == 0) escDeadline_ = now + static_cast<uint64_t>(termkey_get_waittime(tk_)) * 1000000u;
-            due = due || force || now >= escDeadline_;
-            if (due && !held_.empty()) {
-                Release();
-                continue;
-            }
-            if (due && termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
-                escDeadline_ = 0;
-                add(key);
-                continue;
-            }
-        }
-        if (r == TERMKEY_RES_EOF) closed_ = true;
-        break;
     }
+    fed_ = false;
+    for (const DecodedKey& k : keys_) {
+        volumeSteps_ += k.volume;
+        if (!k.name) continue;
+        if (auto e = ParseEvent(k.name)) out.push_back(*e);
+    }
+    keys_.clear();
 }
 
 void KeyDecoder::Wait(uint64_t deadlineNs) {
@@ -585,65 +492,6 @@ void KeyDecoder::Wait(uint64_t deadlineNs) {
     pollfd p{WaitFd(), POLLIN, 0};
     if (p.fd < 0) ::nanosleep(&ts, nullptr);
     else if (::ppoll(&p, 1, &ts, nullptr) > 0) inputWaiting_ = true;
-}
-
-namespace {
-
-struct SymName {
-    TermKeySym sym;
-    const char* name;
-};
-constexpr SymName kSymNames[] = {
-    {TERMKEY_SYM_BACKSPACE, "Backspace"}, {TERMKEY_SYM_DEL, "Backspace"}, {TERMKEY_SYM_TAB, "Tab"},
-    {TERMKEY_SYM_ENTER, "Enter"},         {TERMKEY_SYM_KPENTER, "Enter"}, {TERMKEY_SYM_ESCAPE, "Esc"},
-    {TERMKEY_SYM_SPACE, "Space"},         {TERMKEY_SYM_UP, "Up"},         {TERMKEY_SYM_DOWN, "Down"},
-    {TERMKEY_SYM_LEFT, "Left"},           {TERMKEY_SYM_RIGHT, "Right"},   {TERMKEY_SYM_HOME, "Home"},
-    {TERMKEY_SYM_FIND, "Home"},           {TERMKEY_SYM_END, "End"},       {TERMKEY_SYM_SELECT, "End"},
-    {TERMKEY_SYM_PAGEUP, "PgUp"},         {TERMKEY_SYM_PAGEDOWN, "PgDn"}, {TERMKEY_SYM_INSERT, "Ins"},
-    {TERMKEY_SYM_DELETE, "Del"},          {TERMKEY_SYM_KP0, "0"},         {TERMKEY_SYM_KP1, "1"},
-    {TERMKEY_SYM_KP2, "2"},               {TERMKEY_SYM_KP3, "3"},         {TERMKEY_SYM_KP4, "4"},
-    {TERMKEY_SYM_KP5, "5"},               {TERMKEY_SYM_KP6, "6"},         {TERMKEY_SYM_KP7, "7"},
-    {TERMKEY_SYM_KP8, "8"},               {TERMKEY_SYM_KP9, "9"},         {TERMKEY_SYM_KPPLUS, "+"},
-    {TERMKEY_SYM_KPMINUS, "-"},           {TERMKEY_SYM_KPMULT, "*"},      {TERMKEY_SYM_KPDIV, "/"},
-    {TERMKEY_SYM_KPPERIOD, "."},          {TERMKEY_SYM_KPCOMMA, ","},     {TERMKEY_SYM_KPEQUALS, "="},
-};
-
-}  // namespace
-
-int VolumeStep(const TermKeyKey& key) {
-    if (key.type != TERMKEY_TYPE_UNICODE || key.modifiers != TERMKEY_KEYMOD_ALT) return 0;
-    if (key.code.codepoint == '-') return -1;
-    return key.code.codepoint == '+' || key.code.codepoint == '=' ? 1 : 0;
-}
-
-std::string KeyName(const TermKeyKey& key) {
-    const int mods = key.modifiers;
-    switch (key.type) {
-        case TERMKEY_TYPE_UNICODE: {
-            const long c = key.code.codepoint;
-            if (mods & TERMKEY_KEYMOD_ALT) return "";
-            if (mods & TERMKEY_KEYMOD_CTRL) {
-                // ^H is what many terminals send for Backspace.
-                if (c == 'c' || c == 'C') return "Ctrl-C";
-                return c == 'h' || c == 'H' ? "Backspace" : "";
-            }
-            if (c == ' ') return "Space";
-            if (c > ' ' && c < 0x7F) return std::string(1, static_cast<char>(c));
-            return "";
-        }
-        case TERMKEY_TYPE_KEYSYM:
-            // Shift does not change these keys on the PC, but Shift-Tab is a
-            // key of its own.
-            if (mods & (TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_ALT)) return "";
-            if (key.code.sym == TERMKEY_SYM_TAB && (mods & TERMKEY_KEYMOD_SHIFT)) return "";
-            for (const SymName& s : kSymNames)
-                if (s.sym == key.code.sym) return s.name;
-            return "";
-        case TERMKEY_TYPE_FUNCTION:
-            if (mods != 0 || key.code.number < 1 || key.code.number > 10) return "";
-            return "F" + std::to_string(key.code.number);
-        default: return "";
-    }
 }
 
 // ---- the front end ---------------------------------------------------------------------------
@@ -670,7 +518,11 @@ public:
     }
 
     void Frame() override {
-        if (done_ || !m_.display) return;  // nothing to show before an adapter is there
+        if (done_) return;
+        // What the terminal has not taken yet goes on as it takes more, in
+        // text mode too.
+        const bool taken = !io_.taken || io_.taken();
+        if (!m_.display) return;  // nothing to show before an adapter is there
         const bool active = m_.display->GraphicsActive();
         if (active != inPicture_) {
             if (active) Enter();
@@ -685,6 +537,12 @@ public:
             draw = true;
         }
         if (!draw) return;
+        if (!taken) {
+            // The terminal has not taken the last frame yet: this one is
+            // dropped, and the next that finds it ready shows the picture.
+            needDraw_ = true;
+            return;
+        }
         needDraw_ = false;
         screen_.cols = cols;
         screen_.rows = rows;
@@ -706,6 +564,7 @@ public:
         if (inPicture_) Leave();
         GiveConsoleBack();
         if (io_.keys) io_.keys->Stop();
+        if (io_.finish) io_.finish();
     }
 
 private:
@@ -783,12 +642,121 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& 
     return std::make_unique<TerminalFrontEnd>(std::move(io), m);
 }
 
+namespace {
+
+// Standard output as the terminal front end writes it: through a description
+// of the terminal of its own that never blocks (standard output's own is
+// shared with the shell and others), so that a terminal that stops reading
+// (stopped by its user, a program on the other side of a pty that reads no
+// more) cannot hold the program.  What the terminal has not taken waits
+// here, in order, and goes on as soon as it takes more; the front end draws
+// no new picture meanwhile.  At the end it waits a bounded time for the
+// terminal, then drops what is left, says so on standard error, and points
+// standard output (and standard error where it is the same terminal) at
+// /dev/null so that no later write can wait on the terminal.
+class TerminalOutput {
+public:
+    TerminalOutput() {
+        fd_ = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            // No description of its own: standard output's, made
+            // non-blocking for the run.
+            fd_ = 1;
+            flags_ = ::fcntl(1, F_GETFL);
+            if (flags_ >= 0) ::fcntl(1, F_SETFL, flags_ | O_NONBLOCK);
+        } else {
+            own_ = true;
+        }
+        g_guard.out = fd_;
+    }
+    ~TerminalOutput() {
+        if (g_guard.out == fd_) g_guard.out = -1;
+        if (own_) ::close(fd_);
+        else if (flags_ >= 0) ::fcntl(1, F_SETFL, flags_);
+    }
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+
+    void Write(std::string_view s) {
+        if (gone_) return;
+        if (pending_.size() + s.size() > kMostPending) {
+            dropped_ += s.size();  // console text while the terminal takes nothing
+            return;
+        }
+        pending_ += s;
+        Send();
+    }
+
+    bool Taken() {
+        Send();
+        return pending_.empty();
+    }
+
+    void Finish() {
+        if (!pending_.empty() && !gone_) {
+            const size_t n = WriteWithin(fd_, pending_, kFinishWaitMs);
+            pending_.erase(0, n);
+        }
+        dropped_ += pending_.size();
+        pending_.clear();
+        if (!own_ && flags_ >= 0) {
+            ::fcntl(1, F_SETFL, flags_);  // standard output's description is the shell's too
+            flags_ = -1;
+        }
+        if (dropped_ == 0 || gone_) return;
+        const std::string line = "zubi: the terminal took no output for " + std::to_string(kFinishWaitMs) +
+                                 " ms: " + std::to_string(dropped_) + " bytes of it dropped\n";
+        struct stat out {}, err {};
+        const bool same = ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+                          out.st_ino == err.st_ino && out.st_rdev == err.st_rdev;
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (!same) {
+            WriteWithin(2, line, 0);
+        }
+        if (null >= 0) {
+            std::fflush(stdout);
+            ::dup2(null, 1);
+            if (same) ::dup2(null, 2);
+            ::close(null);
+        }
+        gone_ = true;
+    }
+
+private:
+    void Send() {
+        if (pending_.empty() || gone_) return;
+        const size_t n = WriteWithin(fd_, pending_, 0);
+        if (n == 0 && errno != EAGAIN && errno != EINTR) {
+            // The terminal is gone (hung up): nothing it is sent arrives.
+            pending_.clear();
+            gone_ = true;
+            return;
+        }
+        pending_.erase(0, n);
+    }
+
+    // What may wait: a frame or two and the console text written meanwhile.
+    static constexpr size_t kMostPending = 4u << 20;
+    static constexpr int kFinishWaitMs = 1000;
+    int fd_ = -1;
+    bool own_ = false;
+    int flags_ = -1;
+    std::string pending_;
+    size_t dropped_ = 0;
+    bool gone_ = false;
+};
+
+}  // namespace
+
 }  // namespace term
 
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::Machine& m) {
     if (!::isatty(1)) return nullptr;
     term::TerminalIo io;
-    io.write = [](std::string_view s) { term::WriteAll(1, s); };
+    auto out = std::make_shared<term::TerminalOutput>();
+    io.write = [out](std::string_view s) { out->Write(s); };
+    io.taken = [out] { return out->Taken(); };
+    io.finish = [out] { out->Finish(); };
     io.size = [] {
         winsize ws{};
         if (::ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)

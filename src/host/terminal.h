@@ -14,11 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include <termkey.h>
+#include <termios.h>
 
 #include "host/frontend.h"
 #include "host/options.h"
 #include "host/input.h"
+#include "host/term_keys.h"
 #include "machine/machine.h"
 
 namespace host::term {
@@ -82,43 +83,29 @@ inline constexpr std::string_view kLeavePicture = "\x1b[0m\x1b[?25h\x1b[?1049l";
 inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
 
-// libtermkey 0.22 reads far outside its tables, and so may crash, for a CSI
-// sequence (ESC [ or the 8-bit CSI 0x9B, up to its final byte, the first
-// from 0x40 to 0x7F) with an intermediate byte (0x20 to 0x2F) in it, such as
-// ESC [ SP A or ESC [ ! D, or with a private marker ('<' to '?') first, such
-// as ESC [ ? D; and it mistakes every mouse report (final byte M) and CSI u
-// key.  No terminal sends one of these for a key unless asked to (the mouse,
-// other key encodings and the answers to queries, which the program never
-// turns on or asks for); they are taken out of what the terminal sends
-// before libtermkey sees it.  FilterKeyBytes
-// appends to `out` the bytes of `in` that are safe; the ESCs and the start of
-// a sequence whose end has not come yet wait in `held` for the next bytes.
-// ReleaseKeyBytes hands on what waits there once the wait for the rest is
-// over (ESC on its own, a sequence cut short), taking out a sequence begun
-// with an intermediate byte.  libtermkey sees the bytes in the order they
-// came; only the dropped sequences are missing.
-void FilterKeyBytes(std::string& held, std::string_view in, std::string& out);
-void ReleaseKeyBytes(std::string& held, std::string& out);
-
-// Keys from a terminal, decoded by libtermkey: arrows, ESC on its own,
-// Enter, letters, digits, F1 to F10, Ctrl-C as the character 3.  Every key
-// becomes an input event with its script name.
+// Keys from a terminal, decoded by KeyBytes (host/term_keys.h): arrows,
+// ESC on its own, Enter, letters, digits, F1 to F10, Ctrl-C as the
+// character 3.  Every key becomes an input event with its script name.
 class KeyDecoder {
 public:
     // Reads the terminal on `fd`, puts it into raw mode (Ctrl-C is a key
     // then) and gives the modes back at Stop or on any way out.  Nullptr
-    // when libtermkey cannot take the terminal.
+    // when `fd` is no terminal of this process's foreground.
     static std::unique_ptr<KeyDecoder> ForTerminal(int fd);
-    // Decodes the bytes given to Push as a terminal of type `term` sends them.
-    static std::unique_ptr<KeyDecoder> ForBytes(const char* term);
+    // Reads `fd` as ForTerminal does, leaving its modes alone.
+    static std::unique_ptr<KeyDecoder> ForReading(int fd);
+    // Decodes the bytes given to Push.  Every terminal's keys are decoded
+    // alike: `term` is not needed to tell them.
+    static std::unique_ptr<KeyDecoder> ForBytes(const char* term = nullptr);
     ~KeyDecoder();
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;
 
     void Push(std::string_view bytes);
     // Reads what the terminal has sent, without waiting, and appends every
-    // complete key.  A lone ESC is complete once the terminal's wait for the
-    // rest of a sequence has passed, or at once with `force`.
+    // complete key.  A lone ESC is complete once the wait for the rest of a
+    // sequence (kSequenceWaitNs since its last byte) has passed, or at once
+    // with `force`.
     void Take(std::vector<InputEvent>& out, bool force = false);
     // The volume keys pressed since the last call: steps up, less steps down.
     // They are the host's and never reach the program.
@@ -129,7 +116,7 @@ public:
     // For waiting on the terminal together with other input: the file to
     // watch (-1: none), and the deadline shortened to when a partial key
     // counts as complete.
-    int WaitFd() const { return tk_ && fd_ >= 0 && !closed_ ? fd_ : -1; }
+    int WaitFd() const { return active_ && fd_ >= 0 && !closed_ ? fd_ : -1; }
     uint64_t WakeBy(uint64_t deadlineNs) const {
         return escDeadline_ != 0 && escDeadline_ < deadlineNs ? escDeadline_ : deadlineNs;
     }
@@ -138,16 +125,21 @@ public:
     // Gives the terminal its modes back.  Safe to call more than once.
     void Stop();
 
+    // How long ESC waits for the rest of a sequence before it is a key.
+    static constexpr uint64_t kSequenceWaitNs = 50000000;
+
 private:
     KeyDecoder() = default;
     // Reads what the terminal has sent (once: it said it has some).
     void Read();
-    // Hands bytes to libtermkey through the filter.
     void Feed(std::string_view bytes);
-    void Release();
-    TermKey* tk_ = nullptr;
-    std::string held_;  // see FilterKeyBytes
+    KeyBytes bytes_;
+    std::vector<DecodedKey> keys_;  // decoded, not yet taken
+    bool active_ = true;
+    bool fed_ = false;  // bytes came since the last Take
     int fd_ = -1;
+    bool modes_ = false;  // the terminal's modes are to be given back
+    termios saved_{};
     bool closed_ = false;
     uint64_t escDeadline_ = 0;  // when a partial key counts as complete
     // The terminal is asked for input at most every millisecond, and at
@@ -157,15 +149,17 @@ private:
     int volumeSteps_ = 0;
 };
 
-// The script name of a decoded key, empty for keys the PC would not see.
-std::string KeyName(const TermKeyKey& key);
-// Alt - and Alt + (or Alt =) are the host's: the volume a step down or up
-// (-1 or 1; 0 for every other key).  The program never sees them.
-int VolumeStep(const TermKeyKey& key);
-
 // The terminal as the front end uses it.
 struct TerminalIo {
     std::function<void(std::string_view)> write;
+    // For a terminal that may not take what is written at once: whether it
+    // has taken everything written so far, sending on what waits without
+    // waiting.  While it has not, the picture is not drawn (a frame is
+    // dropped, never waited for).  Null: everything is always taken.
+    std::function<bool()> taken;
+    // At Shutdown, after the last write: waits a bounded time for the
+    // terminal to take what waits, and drops the rest.  May be null.
+    std::function<void()> finish;
     std::function<std::pair<int, int>()> size;  // columns, rows
     Colours colours = Colours::True;
     std::unique_ptr<KeyDecoder> keys;  // may be null: no keys

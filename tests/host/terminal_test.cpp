@@ -247,13 +247,21 @@ struct Terminal {
     FakeDisplay display;
     std::string out;
     host::term::KeyDecoder* keys = nullptr;
-    std::unique_ptr<host::FrontEnd> fe;
+    bool taken = true;       // whether the terminal has taken what was written
+    std::string finishedAt;  // the output when the front end's last wait began
+    int finishes = 0;
+    std::unique_ptr<host::FrontEnd> fe;  // last: it is shut down first
 
     explicit Terminal(bool console = false) {
         m.display = &display;
         host::term::TerminalIo io;
         io.write = [this](std::string_view s) { out += s; };
         io.size = [] { return std::pair<int, int>(160, 50); };
+        io.taken = [this] { return taken; };
+        io.finish = [this] {
+            finishedAt = out;
+            ++finishes;
+        };
         io.keys = host::term::KeyDecoder::ForBytes("xterm");
         io.console = console;
         keys = io.keys.get();
@@ -306,6 +314,33 @@ TEST(TerminalFrontEnd, ShutdownGivesTheScreenAndCursorBackOnce) {
     t.fe->Frame();  // after the end nothing comes back
     t.fe.reset();
     EXPECT_EQ(t.out, "");
+}
+
+// A terminal that has not taken the last frame gets no new one: the frame
+// is dropped, and the next frame that finds the terminal ready shows the
+// picture as it is then.  The end waits for it once, after the last write.
+TEST(TerminalFrontEnd, AFrameTheTerminalHasNoRoomForIsDroppedNotWaitedFor) {
+    Terminal t;
+    t.display.graphics = true;
+    t.fe->Frame();
+    t.out.clear();
+    t.taken = false;
+    Pixels pixels{};
+    pixels[0] = 0xFF5555;
+    t.display.picture = Rendered(pixels, 640, 400);
+    t.display.changed = true;
+    t.fe->Frame();
+    EXPECT_EQ(t.out, "");
+    t.taken = true;
+    t.fe->Frame();  // nothing changed since, yet the picture is drawn now
+    EXPECT_NE(t.out.find("\x1b[1;1H\x1b[38;2;255;85;85;48;2;0;0;0m\xe2\x96\x80"), std::string::npos);
+
+    t.taken = false;
+    t.fe->Shutdown();
+    t.fe->Shutdown();
+    EXPECT_EQ(t.finishes, 1);
+    EXPECT_EQ(t.finishedAt, t.out);
+    EXPECT_TRUE(t.out.ends_with(host::term::kLeavePicture));
 }
 
 TEST(TerminalFrontEnd, ConsoleOutputIsNeverWrittenOverThePicture) {
