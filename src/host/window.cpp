@@ -6,12 +6,14 @@
 // standard output, and keys typed into the terminal reach the program then.
 #include <SDL.h>
 #include <poll.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,8 +62,10 @@ namespace {
 // Guarded that runs.  Xlib does not let the handler return to the call that
 // found the connection gone, and the whole call of SDL's is given up with
 // it; the frames left out hold nothing that would have to be destroyed.
+// Only the thread that runs the Guarded is taken back to it.
 sigjmp_buf g_guardPoint;
-bool g_guarded = false;
+std::atomic<bool> g_guarded{false};
+pthread_t g_guardThread;
 
 template <typename F>
 bool Guarded(F&& f) {
@@ -74,11 +78,15 @@ bool Guarded(F&& f) {
         g_guarded = false;
         return false;
     }
+    g_guardThread = pthread_self();
     g_guarded = true;
     f();
     g_guarded = false;
     return true;
 }
+
+// Whether Xlib's handler, called on this thread, is to go back to Guarded.
+bool InGuarded() { return g_guarded && pthread_equal(g_guardThread, pthread_self()); }
 
 }  // namespace
 
@@ -850,15 +858,15 @@ int OnXError(Display* display, XErrorEvent* e) {
     return g_previousXErrors ? g_previousXErrors(display, e) : 0;
 }
 
-bool g_connectionLost = false;
+std::atomic<bool> g_connectionLost{false};
 
 // Xlib's handler of a lost connection may not return to the call that
 // found it gone: the innermost Guarded takes the run back.  A loss outside
-// every Guarded (which the front end does not leave open) is answered by
-// the exit handler, where there is one.
+// every Guarded (on another thread, say) is answered by the exit handler,
+// where there is one.
 int OnConnectionLost(Display*) {
     g_connectionLost = true;
-    if (host::window::g_guarded) siglongjmp(host::window::g_guardPoint, 1);
+    if (host::window::InGuarded()) siglongjmp(host::window::g_guardPoint, 1);
     return 0;
 }
 
