@@ -91,13 +91,15 @@ public:
     // Ends the X server, as at the end of a desktop session: every client
     // loses its connection.  Nothing more is asked of the server after it.
     void End() {
+        // This connection is closed first: once the server is gone, Xlib
+        // would end this process too.
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
         pid_ = -1;
-        // The connection is gone: closing it would only end this process.
-        display_ = nullptr;
     }
     // Kills the connection of the program that made `w`, as
     // `xdotool windowkill` does.
