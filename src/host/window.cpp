@@ -6,11 +6,14 @@
 // standard output, and keys typed into the terminal reach the program then.
 #include <SDL.h>
 #include <poll.h>
+#include <pthread.h>
+#include <setjmp.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +48,47 @@ void DestroyWindow(SDL_Window* window);
 // the window itself is then moved and sized to the whole display, or back to
 // `windowed` (answers whether it did that).
 bool FollowWithoutWindowManager(SDL_Window* window, const Rect& windowed);
+// From now on the loss of the connection to the X server (the server ended,
+// the client killed) does not end the process as Xlib's handler would:
+// when it comes inside Guarded, the rest of what Guarded runs is left out
+// and Guarded answers false; ConnectionLost answers true from then on, and
+// no call of SDL's video may follow.
+void WatchConnection();
+bool ConnectionLost();
+
+namespace {
+
+// Where Xlib's handler of a lost connection goes back to: the innermost
+// Guarded that runs.  Xlib does not let the handler return to the call that
+// found the connection gone, and the whole call of SDL's is given up with
+// it; the frames left out hold nothing that would have to be destroyed.
+// Only the thread that runs the Guarded is taken back to it.
+sigjmp_buf g_guardPoint;
+std::atomic<bool> g_guarded{false};
+pthread_t g_guardThread;
+
+template <typename F>
+bool Guarded(F&& f) {
+    if (ConnectionLost()) return false;
+    if (g_guarded) {
+        f();
+        return true;
+    }
+    if (sigsetjmp(g_guardPoint, 0) != 0) {
+        g_guarded = false;
+        return false;
+    }
+    g_guardThread = pthread_self();
+    g_guarded = true;
+    f();
+    g_guarded = false;
+    return true;
+}
+
+// Whether Xlib's handler, called on this thread, is to go back to Guarded.
+bool InGuarded() { return g_guarded && pthread_equal(g_guardThread, pthread_self()); }
+
+}  // namespace
 
 Rect FitPicture(int w, int h, Scaling scaling) {
     if (w <= 0 || h <= 0) return {};
@@ -279,16 +323,67 @@ public:
         // most every few milliseconds, and at once when a wait saw the
         // display's connection wake up or a present may have queued events.
         const uint64_t now = machine::MonotonicNow();
-        if (mustPump_ || now - lastPump_ >= kPumpNs) Pump(now);
+        if ((mustPump_ || now - lastPump_ >= kPumpNs) && !Guarded([&] { Pump(now); })) LoseConnection();
         if (keys_) {
             keys_->Take(events_);
-            if (const int steps = keys_->TakeVolumeSteps()) ShowVolume(ChangeVolume(m_, steps));
+            if (const int steps = keys_->TakeVolumeSteps()) {
+                const int volume = ChangeVolume(m_, steps);
+                if (!Guarded([&] { ShowVolume(volume); })) LoseConnection();
+            }
             for (const InputEvent& ev : events_) Deliver(m_, ev);
             events_.clear();
         }
     }
 
     void Frame() override {
+        if (!Guarded([&] { Draw(); })) LoseConnection();
+    }
+
+    bool WaitUntil(uint64_t deadlineNs) override {
+        // Without the display's connection nothing of SDL's is called: the
+        // wait is for the terminal's keys alone.
+        if (connectionLost_) return Wait(deadlineNs);
+        bool answer = true;
+        if (!Guarded([&] { answer = Wait(deadlineNs); })) LoseConnection();
+        return answer;
+    }
+
+    void Shutdown() override {
+        if (done_) return;
+        done_ = true;
+        // Without its connection SDL's video is left as it is: every call
+        // of it would go to the connection that is gone.
+        if (!Guarded([&] {
+                Close();
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            }))
+            LoseConnection();
+        CloseStick();
+        if (keys_) keys_->Stop();
+        if (sticks_) SDL_QuitSubSystem(kSticks);
+    }
+
+private:
+    static constexpr uint64_t kPumpNs = 4000000;
+    static constexpr uint64_t kVolumeTitleNs = 2000000000;
+    uint64_t titleUntil_ = 0;  // when the title shows the volume, when it goes back
+
+    // The connection to the display is gone: so is the window, without a
+    // call to SDL; the rest of the run goes on without a picture and leaves
+    // as the window's close button leaves it.
+    void LoseConnection() {
+        if (connectionLost_) return;
+        connectionLost_ = lost_ = true;
+        window_ = nullptr;
+        renderer_ = nullptr;
+        texture_ = nullptr;
+        displayFd_ = -1;
+        focusHeld_ = false;
+        Message("the connection to the display is lost: leaving as the window's close button does");
+        m_.RequestLeave();
+    }
+
+    void Draw() {
         if (done_ || !m_.display) return;  // nothing to show before an adapter is there
         if (window_ && WindowLost()) {
             // Another program has destroyed it: as its close button.
@@ -321,7 +416,7 @@ public:
         if (present_) Present();
     }
 
-    bool WaitUntil(uint64_t deadlineNs) override {
+    bool Wait(uint64_t deadlineNs) {
         if (done_) return false;
         const uint64_t now = machine::MonotonicNow();
         if (deadlineNs <= now) return true;
@@ -336,7 +431,7 @@ public:
             }
             return true;
         }
-        if (mustPump_) Pump(now);
+        if (mustPump_ && !connectionLost_) Pump(now);
         pollfd fds[2];
         nfds_t n = 0;
         if (window_) fds[n++] = {displayFd_, POLLIN, 0};
@@ -353,21 +448,6 @@ public:
         }
         return true;
     }
-
-    void Shutdown() override {
-        if (done_) return;
-        done_ = true;
-        Close();
-        CloseStick();
-        if (keys_) keys_->Stop();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (sticks_) SDL_QuitSubSystem(kSticks);
-    }
-
-private:
-    static constexpr uint64_t kPumpNs = 4000000;
-    static constexpr uint64_t kVolumeTitleNs = 2000000000;
-    uint64_t titleUntil_ = 0;  // when the title shows the volume, when it goes back
 
     void Pump(uint64_t now) {
         lastPump_ = now;
@@ -394,9 +474,13 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESTORED)
                     present_ = true;
-                // Away from the window the game waits for the player.
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && o_.pauseUnfocused) m_.Hold(true);
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_.Hold(false);
+                // Away from the window the game waits for the player.  Only
+                // the open window's focus counts: a window that is destroyed
+                // loses its focus after it is gone, and nothing could give
+                // it back.
+                if (!window_ || e.window.windowID != SDL_GetWindowID(window_)) break;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && o_.pauseUnfocused) Hold(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Hold(false);
                 break;
             case SDL_JOYDEVICEADDED:
                 if (!stick_) OpenStick();
@@ -411,10 +495,38 @@ private:
         }
     }
 
+    // The focus pause: the machine holds while the window is without the
+    // focus, and never longer than the window is open.
+    void Hold(bool on) {
+        m_.Hold(on);
+        focusHeld_ = on && m_.Paused();
+    }
+
     void OnKey(const SDL_KeyboardEvent& k) {
+        // Keys that reach the window while the focus pause holds go nowhere,
+        // as the key that ends the Pause key's pause does: none of them is
+        // acted on once the player is back.
+        if (focusHeld_ && m_.Paused()) return;
+        // What the window does itself comes after the key is gone: a call
+        // to SDL may be left half done when the display's connection is lost.
+        switch (DeliverKey(k)) {
+            case KeyAction::Fullscreen:
+                if (!k.repeat) ToggleFullscreen();
+                break;
+            case KeyAction::Snapshot:
+                if (!k.repeat) Snapshot();
+                break;
+            case KeyAction::VolumeDown: ShowVolume(ChangeVolume(m_, -1)); break;
+            case KeyAction::VolumeUp: ShowVolume(ChangeVolume(m_, 1)); break;
+            default: break;
+        }
+    }
+
+    // Gives the machine what the key means to it; answers what the key
+    // asks of the window (KeyAction::None when nothing).
+    KeyAction DeliverKey(const SDL_KeyboardEvent& k) {
         const PcKey key = PcKeyFor(k.keysym.scancode, k.keysym.sym, k.keysym.mod);
         switch (key.action) {
-            case KeyAction::None: break;
             case KeyAction::Key: {
                 // Held keys repeat as the host's keyboard repeats them.
                 InputEvent e;
@@ -422,37 +534,29 @@ private:
                 e.name = key.name;
                 e.key = key.code;
                 Deliver(m_, e);
-                break;
+                return KeyAction::None;
             }
             case KeyAction::Break: {
-                if (k.repeat) break;
+                if (k.repeat) return KeyAction::None;
                 InputEvent e;
                 e.kind = InputEvent::Kind::CtrlBreak;
                 e.name = key.name;
                 Deliver(m_, e);
-                break;
+                return KeyAction::None;
             }
             case KeyAction::Pause:
                 if (!k.repeat) m_.keyboard().Pause();
-                break;
-            case KeyAction::Fullscreen:
-                if (!k.repeat) ToggleFullscreen();
-                break;
-            case KeyAction::Snapshot:
-                if (!k.repeat) Snapshot();
-                break;
-            case KeyAction::VolumeDown:
-            case KeyAction::VolumeUp:
-                ShowVolume(ChangeVolume(m_, key.action == KeyAction::VolumeUp ? 1 : -1));
-                break;
+                return KeyAction::None;
+            default: return key.action;
         }
     }
 
     // The volume stands in the window's title for a moment.
     void ShowVolume(int volume) {
         if (!window_) return;
-        const std::string title = "ZUBI ZUBI - volume " + std::to_string(volume) + "%";
-        SDL_SetWindowTitle(window_, title.c_str());
+        char title[48];
+        std::snprintf(title, sizeof title, "ZUBI ZUBI - volume %d%%", volume);
+        SDL_SetWindowTitle(window_, title);
         titleUntil_ = machine::MonotonicNow() + kVolumeTitleNs;
     }
 
@@ -518,7 +622,7 @@ private:
     }
 
     void Close() {
-        if (window_) m_.Hold(false);  // a focus that is gone holds nothing
+        if (window_) Hold(false);  // a focus that is gone holds nothing
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) DestroyWindow(window_);
@@ -666,6 +770,8 @@ private:
     bool rerender_ = false;
     bool lost_ = false;  // the window is gone: nothing more is done with it
     bool titlePaused_ = false;  // the title says "paused"
+    bool focusHeld_ = false;    // the machine holds for the window's lost focus
+    bool connectionLost_ = false;  // the display's: nothing of SDL's video is called
     Rect windowed_;             // the window's place before fullscreen
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
@@ -716,6 +822,7 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Ma
         std::fprintf(stderr, "zubi: %s\n", SDL_GetError());
         return nullptr;
     }
+    window::WatchConnection();
     return std::make_unique<window::WindowFrontEnd>(options, m);
 }
 
@@ -751,6 +858,23 @@ int OnXError(Display* display, XErrorEvent* e) {
     return g_previousXErrors ? g_previousXErrors(display, e) : 0;
 }
 
+std::atomic<bool> g_connectionLost{false};
+
+// Xlib's handler of a lost connection may not return to the call that
+// found it gone: the innermost Guarded takes the run back.  A loss outside
+// every Guarded (on another thread, say) is answered by the exit handler,
+// where there is one.
+int OnConnectionLost(Display*) {
+    g_connectionLost = true;
+    if (host::window::InGuarded()) siglongjmp(host::window::g_guardPoint, 1);
+    return 0;
+}
+
+#if defined(ZUBI_X11_IO_EXIT)
+// Xlib then gives up the call and every later one on this connection.
+void OnConnectionLostExit(Display*, void*) {}
+#endif
+
 }  // namespace
 
 void host::window::WatchDisplay(SDL_Window* window) {
@@ -760,6 +884,9 @@ void host::window::WatchDisplay(SDL_Window* window) {
     // Over SDL's own handler, which hands on what it does not take.
     const XErrorHandler previous = XSetErrorHandler(&OnXError);
     if (previous != &OnXError) g_previousXErrors = previous;
+#if defined(ZUBI_X11_IO_EXIT)
+    XSetIOErrorExitHandler(info.info.x11.display, &OnConnectionLostExit, nullptr);
+#endif
 }
 
 bool host::window::WindowLost() { return g_windowLost; }
@@ -774,8 +901,13 @@ void host::window::DestroyWindow(SDL_Window* window) {
     if (display) XSync(display, False);
 }
 
+void host::window::WatchConnection() { XSetIOErrorHandler(&OnConnectionLost); }
+bool host::window::ConnectionLost() { return g_connectionLost; }
+
 #else
 
+void host::window::WatchConnection() {}
+bool host::window::ConnectionLost() { return false; }
 void host::window::WatchDisplay(SDL_Window*) {}
 bool host::window::WindowLost() { return false; }
 void host::window::DestroyWindow(SDL_Window* window) { SDL_DestroyWindow(window); }

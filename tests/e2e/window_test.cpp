@@ -23,6 +23,13 @@
 
 namespace {
 
+// How long a run in a window may take at most: a loaded machine may be slow
+// to start the window manager, to open the window and to carry out what
+// the test asks of it, and each step waits for what it is for.
+constexpr int kLimitMs = 120000;
+// How long a step of ToggleFullscreen waits for the window to show it.
+constexpr int kStepMs = 20000;
+
 // Runs zubi in a window on `x` with the real clock; `during` sees the run
 // every 10 ms with its window (0 until it is there) and the milliseconds
 // since the start, and answers true when it is done.
@@ -49,7 +56,7 @@ int RunInWindow(hardening::XServer& x, harness::ScratchDir& dir, const std::vect
                                                  ::kill(pid, SIGTERM);
                                              }
                                          },
-                                         20000);
+                                         kLimitMs);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     if (previous) ::setenv("DISPLAY", display.c_str(), 1);
     else ::unsetenv("DISPLAY");
@@ -129,6 +136,15 @@ TEST(WindowPause, AWindowWithoutTheFocusPauses) {
               {0, Focus(true), "ZUBI ZUBI", false}});
 }
 
+// A key that reaches the window while the focus is away is not kept for
+// later: the Esc typed then does not leave the title once the focus is back.
+TEST(WindowPause, AKeyWhileTheFocusIsAwayGoesNowhere) {
+    Play({}, {{1500, Focus(true), "ZUBI ZUBI", false},
+              {0, Focus(false), "ZUBI ZUBI (paused)", true},
+              {0, Press(XK_Escape), "ZUBI ZUBI (paused)", true},
+              {0, Focus(true), "ZUBI ZUBI", false}});
+}
+
 TEST(WindowPause, UnfocusedRunKeepsItRunning) {
     Play({"--unfocused=run"}, {{1500, Focus(true), "ZUBI ZUBI", false}, {0, Focus(false), "ZUBI ZUBI", false}});
 }
@@ -174,11 +190,11 @@ void ToggleFullscreen(bool windowManager) {
     hardening::XServer::Image window, full, back;
     // Each picture is taken once the window shows what the step is for
     // (a window may be unmapped for a moment while it changes), at most
-    // five seconds after the step began.
+    // kStepMs after the step began.
     const int code = RunInWindow(x, dir, {}, [&](Window w, int ms) {
         if (!w || ms < 1500 || ms < at) return false;
         if (since == 0) since = ms;
-        const bool late = ms - since > 5000;
+        const bool late = ms - since > kStepMs;
         switch (step) {
             case 0:
                 window = x.Grab(w);

@@ -88,6 +88,26 @@ public:
         return true;
     }
 
+    // Ends the X server, as at the end of a desktop session: every client
+    // loses its connection.  Nothing more is asked of the server after it.
+    void End() {
+        // This connection is closed first: once the server is gone, Xlib
+        // would end this process too.
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+    // Kills the connection of the program that made `w`, as
+    // `xdotool windowkill` does.
+    void KillClient(Window w) {
+        XKillClient(display_, w);
+        XSync(display_, False);
+    }
+
     // The window called `title`, or 0.
     Window Find(const char* title) { return Find(DefaultRootWindow(display_), title); }
     std::string Title(Window w) {
