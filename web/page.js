@@ -44,7 +44,8 @@ const Zubi = window.Zubi = {
   titleMs: null,       // since the page began to load
   audioStats: { peak: 0, rms: 0, frames: 0, underruns: 0 },
   consoleText: '',
-  midiBytes: 0,
+  midiMessages: 0,     // MIDI messages the program sent
+  midiLastMs: 0,       // the emulated time of the last one
 
   // ---- the program's waits (web/library.js)
   wakeUp: null,
@@ -138,9 +139,12 @@ const Zubi = window.Zubi = {
     synthMeter.getFloatTimeDomainData(frames);
     return frames.reduce((peak, v) => Math.max(peak, Math.abs(v)), 0);
   },
-  midi(byte) {
-    this.midiBytes++;
-    midiParser(byte);
+  // A whole MIDI message (bytes), at timeMs of emulated time: played as it
+  // comes, as the program's time follows the page's.
+  midi(bytes, timeMs) {
+    this.midiMessages++;
+    this.midiLastMs = timeMs;
+    sendMidi(bytes);
   },
 
   // ---- the end
@@ -289,46 +293,13 @@ async function startAudio() {
   }
 }
 
-// ---- MIDI: whole messages from the byte stream (running status, SysEx),
-// to the synthesiser, loaded at the first byte, or to a Web MIDI output
+// ---- MIDI: whole messages (the program cuts the interface's byte stream),
+// to the synthesiser, loaded at the first message, or to a Web MIDI output
 let midiOutput = null;
 let synth = null;
 let synthLoading = null;
 let synthMeter = null;  // the synthesiser's level, for tests
 const synthQueue = [];
-
-function dataLength(statusByte) {
-  const kind = statusByte & 0xF0;
-  if (kind === 0xC0 || kind === 0xD0) return 1;
-  if (kind < 0xF0) return 2;
-  return { 0xF1: 1, 0xF2: 2, 0xF3: 1 }[statusByte] || 0;
-}
-
-let runningStatus = 0;
-let message = [];
-let sysex = null;
-function midiParser(b) {
-  if (b >= 0xF8) { sendMidi([b]); return; }
-  if (sysex) {
-    if (b === 0xF7) { sysex.push(b); sendMidi(sysex); sysex = null; return; }
-    if (b < 0x80) { sysex.push(b); return; }
-    sysex = null;
-  }
-  if (b === 0xF0) { sysex = [b]; return; }
-  if (b >= 0x80) {
-    runningStatus = b < 0xF0 ? b : 0;
-    message = [b];
-  } else if (message.length === 0) {
-    if (!runningStatus) return;
-    message = [runningStatus, b];
-  } else {
-    message.push(b);
-  }
-  if (message.length === 1 + dataLength(message[0])) {
-    sendMidi(message);
-    message = [];
-  }
-}
 
 function sendMidi(bytes) {
   if (midiOutput) { midiOutput.send(bytes); return; }

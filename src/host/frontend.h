@@ -23,6 +23,12 @@ public:
     // Waits until the monotonic clock reads deadlineNs or an event arrives.
     // Answers false when the front end cannot wait for events itself.
     virtual bool WaitUntil(uint64_t /*deadlineNs*/) { return false; }
+    // Takes a byte of the program's console text (answers false: it goes
+    // to standard output).
+    virtual bool ConsoleByte(uint8_t /*byte*/) { return false; }
+    // Keeps the picture of emulated tick `tick` as snapshot `path` itself
+    // (answers false: the session saves the file).
+    virtual bool KeepSnap(const std::string& /*path*/, uint64_t /*tick*/) { return false; }
     // Gives the host back what the front end took (terminal modes, window).
     // Safe to call more than once, and from any way out of the program.
     virtual void Shutdown() {}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/library_log.h"
+#include "host/midi_parser.h"
 #include "host/output_file.h"
 #include "host/session.h"
 #include "host/sound_outputs.h"
@@ -82,59 +83,6 @@ bool FindAlsaPort(snd_seq_t* seq, const std::string& target, snd_seq_addr_t& des
     }
     return false;
 }
-
-// Cuts the byte stream into channel messages and system exclusive messages,
-// as a MIDI receiver does: running status, real-time bytes anywhere, data
-// bytes with no status before them ignored.
-class MidiParser {
-public:
-    struct Message {
-        uint8_t status, data1, data2;
-    };
-    // Answers 1 when `byte` completes a channel message, 2 when it completes
-    // a system exclusive message (Sysex() then holds its body), else 0.
-    int Feed(uint8_t byte, Message& out) {
-        if (byte >= 0xF8) return 0;
-        if (byte == 0xF0) {
-            inSysex_ = true;
-            sysex_.clear();
-            status_ = 0;
-            return 0;
-        }
-        if (byte == 0xF7) {
-            const bool was = inSysex_;
-            inSysex_ = false;
-            return was ? 2 : 0;
-        }
-        if (inSysex_) {
-            if (!(byte & 0x80)) {
-                sysex_.push_back(byte);
-                return 0;
-            }
-            inSysex_ = false;  // an unfinished message is dropped
-        }
-        if (byte & 0x80) {
-            status_ = byte < 0xF0 ? byte : 0;  // system common ends running status
-            count_ = 0;
-            return 0;
-        }
-        if (status_ == 0) return 0;
-        data_[count_++] = byte;
-        const int need = (status_ & 0xE0) == 0xC0 ? 1 : 2;  // program, channel pressure
-        if (count_ < need) return 0;
-        count_ = 0;
-        out = {status_, data_[0], need == 2 ? data_[1] : uint8_t{0}};
-        return 1;
-    }
-    const std::vector<uint8_t>& Sysex() const { return sysex_; }
-
-private:
-    uint8_t status_ = 0;
-    uint8_t data_[2] = {0, 0};
-    int count_ = 0;
-    bool inSysex_ = false;
-    std::vector<uint8_t> sysex_;
-};
 
 // ---- Standard MIDI File --------------------------------------------------------
 //

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/frontend.h"
 #include "host/gamedir.h"
 #include "host/input.h"
 #include "host/output_file.h"
@@ -78,7 +77,7 @@ constexpr uint64_t kPaceSlotNs = 50000000;
 // The host as the machine sees it: front end, scripts, snapshots, trace.
 class SessionHost : public machine::Host {
 public:
-    SessionHost(const Options& o, machine::Machine& m) : o_(o), m_(m) {}
+    SessionHost(const Options& o, machine::Machine& m, const HostParts& parts) : o_(o), m_(m), parts_(parts) {}
 
     // Opened before the front end takes the terminal, so that a file that
     // cannot be made is told where it is seen.
@@ -121,6 +120,7 @@ public:
     }
 
     void ConsoleByte(uint8_t byte) override {
+        if (frontEnd_ && frontEnd_->ConsoleByte(byte)) return;
         std::fputc(byte, stdout);
         g_consoleLineOpen = byte != '\n';
     }
@@ -139,7 +139,7 @@ public:
             Deliver(m_, script_[next_].event);
         }
         for (const Snap& s : o_.snaps)
-            if (s.tick == tick) TakeSnap(s.path);
+            if (s.tick == tick && !(frontEnd_ && frontEnd_->KeepSnap(s.path, tick))) TakeSnap(s.path);
         if (o_.maxTicks && tick == *o_.maxTicks) m_.RequestQuit();
         // With the virtual clock and nothing that could press a key but the
         // script, a run could go on for ever: after ten minutes of emulated
@@ -164,7 +164,7 @@ public:
 private:
     void TakeSnap(const std::string& path) {
         const bool bin = path.ends_with(".bin");
-        const std::string png = bin ? std::string() : PngOf(m_);
+        const std::string png = bin || !parts_.png ? std::string() : parts_.png(m_);
         if (!bin && png.empty()) return;  // no picture to save
         OutputFile out;
         if (!out.Open(path)) return;
@@ -175,6 +175,7 @@ private:
 
     const Options& o_;
     machine::Machine& m_;
+    const HostParts& parts_;
     std::vector<ScriptLine> script_;
     size_t next_ = 0;
     std::unique_ptr<FrontEnd> frontEnd_;
@@ -183,22 +184,6 @@ private:
     uint64_t lastInputNs_ = 0;  // emulated time of the last input delivered
     bool stopped_ = false;
 };
-
-std::unique_ptr<FrontEnd> ChooseFrontEnd(const Options& o, machine::Machine& m) {
-    if (o.display == DisplayKind::None) return nullptr;
-    if (o.display == DisplayKind::Terminal) return MakeTerminalFrontEnd(o, m);
-    std::string noWindow = NoWindowReason();
-    if (noWindow.empty()) {
-        if (auto fe = MakeWindowFrontEnd(o, m)) return fe;
-        noWindow = "the window cannot be opened";
-    }
-    // The terminal when standard output is one, else nothing.  Said on a
-    // line of its own where a window was asked for or a display is named.
-    auto fe = MakeTerminalFrontEnd(o, m);
-    if (o.display == DisplayKind::Window || DisplayNamed())
-        Message("no window: " + noWindow + "; " + (fe ? "playing in the terminal" : "nothing shows the picture"));
-    return fe;
-}
 
 // Whether standard output and standard error go to the same file.
 bool SameOutput() {
@@ -215,7 +200,14 @@ void Message(const std::string& text) {
     g_consoleLineOpen = false;
 }
 
-int RunSession(const Options& o, void (*entry)()) {
+// A game asked to leave is given ESC after ESC; its longest pause without a
+// key test is the two seconds of "GAME OVER", so three seconds without an
+// ESC taken mean it no longer listens.
+constexpr uint32_t kLeavePatience = 3;  // seconds
+
+machine::PcConfig PcConfigOf(const Options& o) { return {o.machine, o.clock, o.cards, o.opl, kLeavePatience}; }
+
+int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
     // Files that cannot serve are refused before anything is written; the
     // host options' exit code says so.
     constexpr int kBadOption = 64;
@@ -235,14 +227,14 @@ int RunSession(const Options& o, void (*entry)()) {
 
     const auto pc = machine::BuildPc(PcConfigOf(o));
     machine::Machine& m = pc->machine();
-    SessionHost host(o, m);
+    SessionHost host(o, m, parts);
     m.SetHost(&host);
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
     const EndingSignals endingSignals;
-    AttachSound(*pc, o);
+    parts.attachSound(*pc, o);
     host.OpenTrace();
-    auto frontEnd = ChooseFrontEnd(o, m);
+    auto frontEnd = parts.frontEnd(o, m);
     if (!frontEnd && o.clock == machine::ClockMode::Real && o.inputScript.empty() && !o.maxTicks) {
         // Nothing could ever press a key: the run would go on for ever.
         std::fprintf(stderr,
@@ -255,7 +247,7 @@ int RunSession(const Options& o, void (*entry)()) {
         return 64;
     }
     host.Start(std::move(script), std::move(frontEnd));
-    if (!host.HasFrontEnd()) PaceWhileUnheard(*pc, o, kPaceSlotNs);
+    if (!host.HasFrontEnd() && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, kPaceSlotNs);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;

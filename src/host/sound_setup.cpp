@@ -44,14 +44,7 @@ std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mi
 // Told when the audio device falls asleep in silence (true) and wakes.
 std::function<void(bool)> g_onQuiet;
 
-// A game asked to leave is given ESC after ESC; its longest pause without a
-// key test is the two seconds of "GAME OVER", so three seconds without an
-// ESC taken mean it no longer listens.
-constexpr uint32_t kLeavePatience = 3;  // seconds
-
 }  // namespace
-
-machine::PcConfig PcConfigOf(const Options& o) { return {o.machine, o.clock, o.cards, o.opl, kLeavePatience}; }
 
 bool AttachSound(machine::Pc& pc, const Options& o) {
     pc.mixer().SetVolume(o.volume);

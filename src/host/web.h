@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The web page's front end: the program and its virtual PC compiled to
+// The web page's host: the program and its virtual PC compiled to
 // WebAssembly, the picture on a canvas, keys and gamepads from the page,
-// the sound through an AudioWorklet, the console texts in a panel.  The
-// page's script (web/page.js) holds the other end of every call here.
+// the sound through an AudioWorklet, the console texts in a panel.  The page
+// runs the session as the native program does (session.h); the page is its
+// front end, with the page's sound and MIDI as its sinks.  Every call into
+// the page goes through web_page.h.
 #pragma once
 
 #include <memory>
 
+#include "host/frontend.h"
 #include "host/options.h"
+#include "host/session.h"
 #include "machine/machine.h"
 #include "machine/midi.h"
 #include "machine/mixer.h"
@@ -17,12 +21,17 @@ namespace host::web {
 // The mixed sound of the chips, to the page's AudioWorklet; nullptr when
 // the page has no audio (no start gesture, or the browser refused it).
 std::unique_ptr<machine::AudioSink> OpenPageAudio();
-// The MIDI interface's bytes, to the synthesiser or the Web MIDI output
-// that the page chose.
-std::unique_ptr<machine::MidiSink> OpenPageMidi();
+// The MIDI interface's messages, whole and at the machine's time of each,
+// to the synthesiser or the Web MIDI output that the page chose.
+std::unique_ptr<machine::MidiSink> OpenPageMidi(const machine::Machine& m);
 
-// Runs the program's main body `entry` on a PC built from the options and
-// answers its exit code.
-int Run(const Options& o, void (*entry)());
+// The page as a front end: the picture to the canvas, keys and the gamepad
+// from the page, console texts to the page's panel, snapshots kept by the
+// page, and the waits of the program's single thread given back to the
+// browser.
+std::unique_ptr<FrontEnd> MakePageFrontEnd(const Options& options, machine::Machine& m);
+
+// What the page brings to a session: its front end and its sinks.
+const HostParts& PageParts();
 
 }  // namespace host::web

@@ -1,31 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The page as the machine sees it: the picture to the canvas, keys and the
-// gamepad from the page, console texts to the page's panel, and the waits of
-// the program's single thread given back to the browser.  The thread is
-// made resumable (Asyncify): a wait unwinds to the browser's event loop and
-// the program goes on where it stopped when the wait ends, so the page
-// never blocks.
-#include <emscripten.h>
-#include <emscripten/html5.h>
-
+// The page as a front end of the session: the picture to the canvas, keys
+// and the gamepad from the page, console texts to the page's panel, and the
+// waits of the program's single thread given back to the browser, so that
+// the page never blocks.  The page's sinks and what the page brings to a
+// session are here too.
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/input.h"
-#include "host/session.h"
 #include "host/web.h"
+#include "host/web_page.h"
 #include "machine/pc.h"
-#include "machine/dos.h"
-#include "machine/mpu401.h"
-#include "platform/runtime.h"
-
-// The page's wait (web/library.js): returns after `ms` milliseconds or
-// sooner, when the page wakes the program for an input event.
-extern "C" void zubi_wait(int ms);
 
 namespace host::web {
 
@@ -51,26 +39,26 @@ constexpr NamedKey kNamedKeys[] = {
     {"F10", "F10"},
 };
 
-std::optional<std::string> KeyName(const EmscriptenKeyboardEvent& e) {
+std::optional<std::string> KeyName(const page::Key& e) {
     const std::string_view key = e.key;
-    if (e.ctrlKey && (key == "Pause" || key == "Cancel")) return "Ctrl-Break";
-    if (e.ctrlKey && (key == "c" || key == "C")) return "Ctrl-C";
-    if (e.ctrlKey || e.altKey || e.metaKey) return std::nullopt;
+    if (e.ctrl && (key == "Pause" || key == "Cancel")) return "Ctrl-Break";
+    if (e.ctrl && (key == "c" || key == "C")) return "Ctrl-C";
+    if (e.ctrl || e.alt || e.meta) return std::nullopt;
     for (const NamedKey& k : kNamedKeys)
         if (key == k.page) return std::string(k.name);
     if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7F) return std::string(key);
     return std::nullopt;
 }
 
-EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
-    if (!EM_ASM_INT({ return Zubi.takesKeys() ? 1 : 0; })) return EM_FALSE;
-    const auto name = KeyName(*e);
-    if (!name) return EM_FALSE;
+bool OnKeyDown(const page::Key& e) {
+    if (!page::TakesKeys()) return false;
+    const auto name = KeyName(e);
+    if (!name) return false;
     if (auto event = ParseEvent(*name)) {
         g_events.push_back(*event);
-        EM_ASM({ Zubi.wake(); });
+        page::Wake();
     }
-    return EM_TRUE;  // the page does not scroll or leave with the game's keys
+    return true;  // the page does not scroll or leave with the game's keys
 }
 
 // The first gamepad on the game port: its left stick and the standard
@@ -84,25 +72,20 @@ struct PadState {
 
 PadState SamplePad() {
     PadState s;
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return s;
-    const int count = emscripten_get_num_gamepads();
-    for (int i = 0; i < count; ++i) {
-        EmscriptenGamepadEvent g{};
-        if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
-        s.connected = true;
-        auto axis = [](double v) { return static_cast<int>(std::max(-1.0, std::min(1.0, v)) * 1000); };
-        if (g.numAxes > 0) s.x = axis(g.axis[0]);
-        if (g.numAxes > 1) s.y = axis(g.axis[1]);
-        if (g.numButtons > 15) {
-            if (g.digitalButton[12]) s.y = -1000;
-            if (g.digitalButton[13]) s.y = 1000;
-            if (g.digitalButton[14]) s.x = -1000;
-            if (g.digitalButton[15]) s.x = 1000;
-        }
-        for (int b = 0; b < std::min(4, g.numButtons); ++b)
-            if (g.digitalButton[b]) s.buttons |= static_cast<uint8_t>(1 << b);
-        break;
+    page::Gamepad g;
+    if (!page::FirstGamepad(g)) return s;
+    s.connected = true;
+    auto axis = [](double v) { return static_cast<int>(std::max(-1.0, std::min(1.0, v)) * 1000); };
+    if (g.axes > 0) s.x = axis(g.axis[0]);
+    if (g.axes > 1) s.y = axis(g.axis[1]);
+    if (g.buttons > 15) {
+        if (g.button[12]) s.y = -1000;
+        if (g.button[13]) s.y = 1000;
+        if (g.button[14]) s.x = -1000;
+        if (g.button[15]) s.x = 1000;
     }
+    for (int b = 0; b < std::min(4, g.buttons); ++b)
+        if (g.button[b]) s.buttons |= static_cast<uint8_t>(1 << b);
     return s;
 }
 
@@ -112,18 +95,17 @@ constexpr double kVirtualSliceMs = 25;
 // How often the gamepad is sampled.
 constexpr double kPadPeriodMs = 10;
 
-class PageHost : public machine::Host {
+class PageFrontEnd : public FrontEnd {
 public:
-    PageHost(const Options& o, machine::Machine& m, std::vector<ScriptLine> script)
-        : o_(o), m_(m), script_(std::move(script)) {
-        lastYield_ = emscripten_get_now();
-        Tick(0);  // events of tick 0 are there before the program starts
+    explicit PageFrontEnd(machine::Machine& m) : m_(m) {
+        lastYield_ = page::NowMs();
+        page::OnKeyDown(&OnKeyDown);
     }
 
     void Poll() override {
         for (const InputEvent& e : g_events) Deliver(m_, e);
         g_events.clear();
-        const double now = emscripten_get_now();
+        const double now = page::NowMs();
         if (now - lastPad_ >= kPadPeriodMs) {
             lastPad_ = now;
             const PadState s = SamplePad();
@@ -147,48 +129,49 @@ public:
         }
         // The virtual clock runs as fast as it can; the page shows the
         // picture and takes its events between slices of it.
-        if (emscripten_get_now() - lastYield_ >= kVirtualSliceMs) {
+        if (page::NowMs() - lastYield_ >= kVirtualSliceMs) {
             Present(false);
             Yield(0);
         }
     }
 
-    void WaitUntil(uint64_t deadlineNs) override {
+    bool WaitUntil(uint64_t deadlineNs) override {
         FlushConsole();
         const uint64_t now = machine::MonotonicNow();
         const int ms = deadlineNs > now ? static_cast<int>((deadlineNs - now + 999999) / 1000000) : 0;
         Yield(ms);
+        return true;
     }
 
-    void ConsoleByte(uint8_t byte) override {
+    bool ConsoleByte(uint8_t byte) override {
         console_.push_back(static_cast<char>(byte));
         if (byte == '\n') FlushConsole();
+        return true;
     }
 
-    void Tick(uint64_t tick) override {
-        while (next_ < script_.size() && script_[next_].tick <= tick) Deliver(m_, script_[next_++].event);
-        for (const Snap& s : o_.snaps)
-            if (s.tick == tick) {
-                Present(true);
-                EM_ASM({ Zubi.snap(UTF8ToString($0), $1); }, s.path.c_str(), static_cast<double>(tick));
-            }
-        if (o_.maxTicks && tick == *o_.maxTicks) m_.RequestQuit();
+    bool KeepSnap(const std::string& path, uint64_t tick) override {
+        Present(true);
+        page::Snap(path, tick);
+        return true;
     }
 
-    void Finish() {
+    void Shutdown() override {
+        if (done_) return;
+        done_ = true;
+        page::OnKeyDown(nullptr);
         FlushConsole();
         Present(true);
     }
 
 private:
     void Yield(int ms) {
-        zubi_wait(ms);
-        lastYield_ = emscripten_get_now();
+        page::Wait(ms);
+        lastYield_ = page::NowMs();
     }
 
     void FlushConsole() {
         if (console_.empty()) return;
-        EM_ASM({ Zubi.console(HEAPU8.subarray($0, $0 + $1)); }, console_.data(), console_.size());
+        page::Console(console_.data(), console_.size());
         console_.clear();
     }
 
@@ -211,65 +194,39 @@ private:
             }
             for (int k = 1; k < repeat; ++k) std::copy(row, row + w, row + w * k);
         }
-        EM_ASM({ Zubi.present(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2, $3); }, rgba_.data(), picture_.width,
-               picture_.height * repeat, m_.display->GraphicsActive());
+        page::Present(rgba_.data(), picture_.width, picture_.height * repeat, m_.display->GraphicsActive());
     }
 
-    const Options& o_;
     machine::Machine& m_;
-    std::vector<ScriptLine> script_;
-    size_t next_ = 0;
     std::string console_;
     machine::Picture picture_;
     std::vector<uint32_t> rgba_;
     PadState pad_;
     double lastPad_ = 0;
     double lastYield_ = 0;
+    bool done_ = false;
 };
 
-void (*g_entry)() = nullptr;
-void StartProgram() { platform::Run(g_entry); }
+// The sound: the chips through the worklet while someone listens (the
+// virtual clock runs faster than sound plays), MIDI to the page.
+bool AttachPageSound(machine::Pc& pc, const Options& o) {
+    pc.mixer().SetVolume(o.volume);
+    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) pc.AttachAudio(OpenPageAudio());
+    if (pc.mpu401() && o.midi != MidiKind::None) pc.AttachMidi(OpenPageMidi(pc.machine()));
+    return pc.audio() != nullptr;
+}
 
 }  // namespace
 
-int Run(const Options& o, void (*entry)()) {
-    // A script that cannot serve is refused as the native host refuses it.
-    constexpr int kBadOption = 64;
-    std::vector<ScriptLine> script;
-    if (!o.inputScript.empty())
-        if (auto err = LoadScript(o.inputScript, script)) {
-            std::fprintf(stderr, "zubi: %s\n", err->c_str());
-            return kBadOption;
-        }
+std::unique_ptr<FrontEnd> MakePageFrontEnd(const Options&, machine::Machine& m) {
+    return std::make_unique<PageFrontEnd>(m);
+}
 
-    const auto pc = machine::BuildPc({o.machine, o.clock, o.cards});
-    machine::Machine& m = pc->machine();
-    m.dos().SetCommandTail(o.commandTail);
-
-    // The sound: the chips through the worklet while someone listens (the
-    // virtual clock runs faster than sound plays), MIDI to the page.
-    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) pc->AttachAudio(OpenPageAudio());
-    if (pc->mpu401() && o.midi != MidiKind::None) pc->AttachMidi(OpenPageMidi());
-
-    PageHost host(o, m, std::move(script));
-    m.SetHost(&host);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, &OnKeyDown);
-
-    g_entry = entry;
-    const int code = machine::RunProgram(m, &StartProgram);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, nullptr);
-    pc->CloseSinks();
-    host.Finish();
-    m.SetHost(nullptr);
-    return code;
+const HostParts& PageParts() {
+    // The page always shows the run, so nothing is paced; it keeps its
+    // snapshots itself, so no PNG file is made.
+    static const HostParts parts{&MakePageFrontEnd, &AttachPageSound, nullptr, nullptr};
+    return parts;
 }
 
 }  // namespace host::web
-
-namespace host {
-
-// The page has no terminal line to share: a host message stands on its own
-// line of the browser's console.
-void Message(const std::string& text) { std::fprintf(stderr, "zubi: %s\n", text.c_str()); }
-
-}  // namespace host

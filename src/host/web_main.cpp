@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // zubi in a web page: the page's script calls main with the host options and
 // program switches that its form (or the page's address) gives.
-#include <emscripten.h>
-
 #include <cstdio>
 
+#include "host/session.h"
 #include "host/web.h"
+#include "host/web_page.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     } else if (options.version) {
         std::fprintf(stderr, "zubi %s\n", ZUBI_VERSION);
     } else {
-        code = host::web::Run(options, &shell::Main);
+        code = host::RunSession(options, &shell::Main, host::web::PageParts());
     }
     std::fflush(stderr);
-    EM_ASM({ Zubi.ended($0); }, code);
+    host::web::page::Ended(code);
     return code;
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The page's ends of the virtual PC's sound: the mixed stream of the chips
-// to the page's AudioWorklet, and the MIDI interface's bytes to the page,
+// to the page's AudioWorklet, and the MIDI interface's messages to the page,
 // which plays them on its synthesiser or sends them to a Web MIDI output.
-#include <emscripten.h>
-
 #include <vector>
 
+#include "host/midi_parser.h"
 #include "host/web.h"
+#include "host/web_page.h"
 
 namespace host::web {
 
@@ -27,7 +27,7 @@ public:
 private:
     void Post() {
         if (held_.empty()) return;
-        EM_ASM({ Zubi.audio(HEAP16.subarray($0 >> 1, ($0 >> 1) + $1)); }, held_.data(), held_.size());
+        page::Audio(held_.data(), held_.size());
         held_.clear();
     }
     std::vector<int16_t> held_;
@@ -35,16 +35,37 @@ private:
 
 class PageMidi : public machine::MidiSink {
 public:
-    void Byte(uint8_t byte) override { EM_ASM({ Zubi.midi($0); }, byte); }
+    explicit PageMidi(const machine::Machine& m) : m_(m) {}
+
+    void Byte(uint8_t byte) override {
+        MidiParser::Message msg{};
+        const int got = parser_.Feed(byte, msg);
+        if (got == 0) return;
+        message_.clear();
+        if (got == 1) {
+            message_ = {msg.status, msg.data1, msg.data2};
+            message_.resize(MidiParser::Size(msg));
+        } else {
+            message_.push_back(0xF0);
+            message_.insert(message_.end(), parser_.Sysex().begin(), parser_.Sysex().end());
+            message_.push_back(0xF7);
+        }
+        page::Midi(message_.data(), message_.size(), static_cast<double>(machine::ClocksToNs(m_.Now())) / 1e6);
+    }
+
+private:
+    const machine::Machine& m_;
+    MidiParser parser_;
+    std::vector<uint8_t> message_;
 };
 
 }  // namespace
 
 std::unique_ptr<machine::AudioSink> OpenPageAudio() {
-    if (!EM_ASM_INT({ return Zubi.hasAudio() ? 1 : 0; })) return nullptr;
+    if (!page::HasAudio()) return nullptr;
     return std::make_unique<PageAudio>();
 }
 
-std::unique_ptr<machine::MidiSink> OpenPageMidi() { return std::make_unique<PageMidi>(); }
+std::unique_ptr<machine::MidiSink> OpenPageMidi(const machine::Machine& m) { return std::make_unique<PageMidi>(m); }
 
 }  // namespace host::web

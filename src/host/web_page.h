@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The page's side of the web front end: every call into the page's script
+// (web/page.js, web/library.js) and into the browser that the front end and
+// its sinks make.  Only web_page.cpp, built with emscripten, defines them, so
+// that the front end and its sinks are plain C++ that the native build
+// compiles too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host::web::page {
+
+// The program's wait: the thread goes back to the browser's event loop and
+// returns after `ms` milliseconds, or sooner when Wake() is called for an
+// input event.
+void Wait(int ms);
+// Ends the current Wait() at once (from a task of the page's own).
+void Wake();
+// The browser's clock, in milliseconds.
+double NowMs();
+// Whether the program has the keyboard (not a field of the form).
+bool TakesKeys();
+
+// A key pressed on the page, as the browser names it ("ArrowUp", "a").
+struct Key {
+    std::string key;
+    bool ctrl = false, alt = false, meta = false;
+};
+// Calls `handler` for every key pressed on the page (nullptr: no more); a
+// handler answers whether the key is the program's (the page then does
+// nothing else with it).
+void OnKeyDown(bool (*handler)(const Key& key));
+
+// The first gamepad connected, as the Gamepad API gives it.
+struct Gamepad {
+    int axes = 0;
+    double axis[2] = {0, 0};
+    int buttons = 0;
+    bool button[16] = {};
+};
+// Answers false when no gamepad is connected.
+bool FirstGamepad(Gamepad& pad);
+
+// Puts `width` by `height` pixels (bytes R, G, B, A) on the canvas;
+// `graphics` tells a picture mode from a text mode.
+void Present(const uint32_t* rgba, int width, int height, bool graphics);
+// Keeps the canvas as it is now as snapshot `name` of emulated tick `tick`.
+void Snap(const std::string& name, uint64_t tick);
+// The program's console bytes, to the page's panel.
+void Console(const char* bytes, size_t size);
+
+// Whether the page has sound (the start gesture made its AudioContext).
+bool HasAudio();
+// Interleaved 16-bit stereo samples, to the page's AudioWorklet.
+void Audio(const int16_t* samples, size_t count);
+// One whole MIDI message (a channel message, or a system exclusive message
+// from F0 to F7), sent at `timeMs` milliseconds of emulated time, to the
+// synthesiser or the Web MIDI output the page chose.
+void Midi(const uint8_t* bytes, size_t size, double timeMs);
+
+// The program has ended with exit code `code`.
+void Ended(int code);
+
+}  // namespace host::web::page

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// The web page's front end and sinks, compiled natively and run against a
+// page of the test's own (the functions of web_page.h): the page runs the
+// native program's session, and receives the MIDI interface's messages
+// whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "harness/harness.h"
+#include "host/options.h"
+#include "host/session.h"
+#include "host/web.h"
+#include "host/web_page.h"
+#include "machine/machine.h"
+#include "machine/pc.h"
+#include "shell/startup.h"
+
+namespace {
+
+// What the page was given.
+struct FakePage {
+    int presents = 0;
+    int height = 0;  // of the last picture
+    struct Snapshot {
+        std::string name;
+        uint64_t tick;
+        int presentsBefore;
+    };
+    std::vector<Snapshot> snaps;
+    std::string console;
+    std::vector<std::vector<uint8_t>> midi;
+    std::vector<double> midiMs;
+    bool (*onKey)(const host::web::page::Key&) = nullptr;
+};
+FakePage g_page;
+
+}  // namespace
+
+namespace host::web::page {
+
+void Wait(int) {}
+void Wake() {}
+double NowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+bool TakesKeys() { return true; }
+void OnKeyDown(bool (*handler)(const Key&)) { g_page.onKey = handler; }
+bool FirstGamepad(Gamepad&) { return false; }
+void Present(const uint32_t*, int, int height, bool) {
+    ++g_page.presents;
+    g_page.height = height;
+}
+void Snap(const std::string& name, uint64_t tick) { g_page.snaps.push_back({name, tick, g_page.presents}); }
+void Console(const char* bytes, size_t size) { g_page.console.append(bytes, size); }
+bool HasAudio() { return false; }
+void Audio(const int16_t*, size_t) {}
+void Midi(const uint8_t* bytes, size_t size, double timeMs) {
+    g_page.midi.emplace_back(bytes, bytes + size);
+    g_page.midiMs.push_back(timeMs);
+}
+void Ended(int) {}
+
+}  // namespace host::web::page
+
+namespace {
+
+host::Options OptionsOf(std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>("zubi")};
+    for (std::string& a : args) argv.push_back(a.data());
+    host::Options o;
+    EXPECT_FALSE(host::ParseOptions(static_cast<int>(argv.size()), argv.data(), o).has_value());
+    return o;
+}
+
+struct Outcome {
+    int code;
+    std::string console;
+};
+
+// One run of the session with `parts` in a directory of its own.
+Outcome RunWith(const host::HostParts& parts, std::vector<std::string> args) {
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    dir.Write("keys.txt", "300 Enter\n700 Enter\n900 Right\n2000 Esc\n");
+    args.insert(args.end(), {"--clock=virtual", "--input=keys.txt", "--audio=none", "--midi=none",
+                             "--snap=250:title.png", "--snap=1200:play.png", "--max-ticks=2400"});
+    const host::Options o = OptionsOf(args);
+    harness::ResetProgram();
+    g_page = FakePage{};
+    testing::internal::CaptureStdout();
+    const int code = host::RunSession(o, &shell::Main, parts);
+    std::string out = testing::internal::GetCapturedStdout();
+    return {code, &parts == &host::NativeParts() ? out : g_page.console};
+}
+
+TEST(PageSession, RunsTheScriptSnapshotsAndEndOfTheNativeSession) {
+    const Outcome native = RunWith(host::NativeParts(), {"--display=none"});
+    const Outcome page = RunWith(host::web::PageParts(), {});
+    EXPECT_EQ(page.code, native.code);
+    EXPECT_FALSE(page.console.empty());
+    EXPECT_EQ(page.console, native.console);  // on the page's panel, none on standard output
+    // Each snapshot is kept by the page at its tick, the canvas drawn first:
+    // the 400 lines of VGA.
+    ASSERT_EQ(g_page.snaps.size(), 2u);
+    EXPECT_EQ(g_page.snaps[0].name, "title.png");
+    EXPECT_EQ(g_page.snaps[0].tick, 250u);
+    EXPECT_EQ(g_page.snaps[1].name, "play.png");
+    EXPECT_EQ(g_page.snaps[1].tick, 1200u);
+    EXPECT_GT(g_page.snaps[0].presentsBefore, 0);
+    EXPECT_EQ(g_page.height, 400);
+    // The keyboard is the page's while the program runs, and given back.
+    EXPECT_EQ(g_page.onKey, nullptr);
+}
+
+TEST(PageSession, TakesTheGamesKeysAndLeavesTheBrowserItsOwn) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    const host::Options o;
+    const auto fe = host::web::MakePageFrontEnd(o, pc->machine());
+    ASSERT_NE(g_page.onKey, nullptr);
+    struct Case {
+        const char* key;
+        bool ctrl;
+        bool taken;
+    };
+    for (const Case& c : {Case{"ArrowUp", false, true}, Case{"a", false, true}, Case{"c", true, true},
+                          Case{"Pause", true, true}, Case{"F12", false, false}, Case{"r", true, false}}) {
+        host::web::page::Key k;
+        k.key = c.key;
+        k.ctrl = c.ctrl;
+        EXPECT_EQ(g_page.onKey(k), c.taken) << c.key << (c.ctrl ? " with Ctrl" : "");
+    }
+    fe->Shutdown();
+    EXPECT_EQ(g_page.onKey, nullptr);
+}
+
+// The page is given whole messages, cut from the byte stream by the
+// program: running status, real-time bytes in between, system exclusive
+// messages from F0 to F7.
+TEST(PageMidi, ReceivesWholeMessages) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<std::vector<uint8_t>> messages;
+    };
+    const Case cases[] = {
+        {"note on", {0x90, 0x3C, 0x64}, {{0x90, 0x3C, 0x64}}},
+        {"running status", {0x90, 0x3C, 0x64, 0x3E, 0x00}, {{0x90, 0x3C, 0x64}, {0x90, 0x3E, 0x00}}},
+        {"program change and pressure", {0xC1, 0x05, 0xD1, 0x40}, {{0xC1, 0x05}, {0xD1, 0x40}}},
+        {"real-time byte inside a message", {0xB0, 0x07, 0xF8, 0x7F}, {{0xB0, 0x07, 0x7F}}},
+        {"system exclusive", {0xF0, 0x41, 0x10, 0x16, 0xF7}, {{0xF0, 0x41, 0x10, 0x16, 0xF7}}},
+        {"data with no status", {0x3C, 0x64, 0x80, 0x3C, 0x00}, {{0x80, 0x3C, 0x00}}},
+        {"unfinished system exclusive", {0xF0, 0x41, 0x90, 0x3C, 0x64}, {{0x90, 0x3C, 0x64}}},
+    };
+    for (const Case& c : cases) {
+        machine::PcConfig config;
+        const auto pc = machine::BuildPc(config);
+        g_page = FakePage{};
+        const auto midi = host::web::OpenPageMidi(pc->machine());
+        for (uint8_t b : c.bytes) midi->Byte(b);
+        EXPECT_EQ(g_page.midi, c.messages) << c.name;
+    }
+}
+
+}  // namespace
