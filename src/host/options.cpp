@@ -720,8 +720,8 @@ std::string HostHelp() {
     }
     help += "\nA value follows its option after = or as the next word. Every word that is\n"
             "no host option goes to the program as its DOS command line (at most 127\n"
-            "characters). A bad host option ends the run with exit code 64; a bad line of\n"
-            "the config file is told and ignored.\n";
+            "characters). A bad host option ends the run with exit code " +
+            std::to_string(kBadOptionExit) + "; a bad line of\nthe config file is told and ignored.\n";
     return help;
 }
 

@@ -173,7 +173,7 @@ TEST(ZubiCommandLine, BadHostOptionsAndOptionFilesEndWith64) {
                                                {"--config=/dev/zero"}, {"--write-config", "--config=/dev/full"},
                                                {"--record=", "--max-ticks=3000"}}) {
         const auto p = harness::RunZubi(args, dir.path());
-        EXPECT_EQ(p.exitCode, 64) << args[0] << ": " << p.err;
+        EXPECT_EQ(p.exitCode, host::kBadOptionExit) << args[0] << ": " << p.err;
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
         EXPECT_EQ(p.out, "") << args[0];
     }
