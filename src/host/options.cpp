@@ -399,7 +399,9 @@ std::vector<std::string> ProgramPorts(uint8_t list) {
     return ports;
 }
 
-// An option's help, lines of at most kHelpWidth characters.
+// An option's help; one made here is filled to lines of at most
+// kHelpWidth characters, what an 80-column line leaves right of the help's
+// column (34).
 constexpr size_t kHelpWidth = 46;
 std::string HelpOf(const HostOption& o) {
     if (o.name != "--cards") return std::string(o.help);
