@@ -4,6 +4,7 @@
 // MT-32's program numbers, bend range and display messages.
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ struct StreamCase {
     Bytes after;   // and after them
     bool mt32;     // played as an MT-32's: each preset as its neighbour
 };
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.what; }
 
 class Mt32OnTheSynthesiser : public ::testing::TestWithParam<StreamCase> {};
 
