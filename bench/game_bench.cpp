@@ -89,7 +89,7 @@ void PlayScript(benchmark::State& state, bool initials) {
             }
         }
         // No sound card: the speaker, whose sound goes nowhere.
-        const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, {false, false, {}, {}}});
+        const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, machine::SoundCards::None()});
         machine::Machine& m = pc->machine();
         ScriptHost host(m);
         m.SetHost(&host);

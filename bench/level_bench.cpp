@@ -187,8 +187,9 @@ double StartTone(machine::Machine& m, Chip c) {
 
 void BM_Tone(benchmark::State& state, Chip chip) {
     host::Options o;
-    o.cards = host::SoundCards{false, chip == kTandy, std::nullopt, std::nullopt};
-    if (chip == kCms) o.cards.cms = 0x220;
+    o.cards = host::SoundCards::None();
+    if (chip == kTandy) o.cards.With(machine::Card::Tandy);
+    if (chip == kCms) o.cards.With(machine::Card::Cms, 0x220);
     o.audio = host::AudioKind::None;
     o.midi = host::MidiKind::None;
     double worst = 0, dc = 0, hz = 0, where = 0;

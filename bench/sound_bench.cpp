@@ -26,12 +26,12 @@ struct NullSink : machine::AudioSink {
 enum Card { kSpeaker, kTandy, kCms, kAdlib, kAll, kMidiSynth, kIdle };
 
 host::SoundCards CardsFor(Card c) {
-    host::SoundCards cards{false, false, std::nullopt, std::nullopt};
+    host::SoundCards cards = host::SoundCards::None();
     if (c == kIdle) return host::SoundCards();
-    if (c == kTandy || c == kAll) cards.tandy = true;
-    if (c == kCms || c == kAll) cards.cms = 0x220;
-    if (c == kAdlib || c == kAll) cards.adlib = true;
-    if (c == kMidiSynth) cards.mpu401 = 0x330;
+    if (c == kTandy || c == kAll) cards.With(machine::Card::Tandy);
+    if (c == kCms || c == kAll) cards.With(machine::Card::Cms, 0x220);
+    if (c == kAdlib || c == kAll) cards.With(machine::Card::Adlib);
+    if (c == kMidiSynth) cards.With(machine::Card::Mpu401, 0x330);
     return cards;
 }
 

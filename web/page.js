@@ -25,8 +25,8 @@ const CP437_HIGH =
   'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀' +
   'αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
 
-const DATA_FILES = ['MAP.DAT', 'MAPTILES.DAT', 'SPRITES.DAT', 'FONTS.DAT', 'THEME.DAT', 'PAT_ADLB.DAT',
-  'PAT_GM.DAT', 'PAT_MT32.DAT', 'PAT_CUST.DAT', 'TEXTS.DAT'];
+// DATA_FILES, the game's data files, comes from data_files.js (made by the
+// build from data/files.list).
 const GAME_DIR = '/zubi';
 const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT)
 const KEPT_FILES = ['SCORES.DAT'];

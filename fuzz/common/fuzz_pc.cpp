@@ -90,10 +90,10 @@ int RunProgram(const RunSetup& setup, const std::function<void()>& body) {
     options.midi = host::MidiKind::None;
     options.clock = machine::ClockMode::Virtual;
     options.machine = setup.type;
-    options.cards.adlib = setup.adlib;
-    options.cards.tandy = setup.tandy;
-    if (!setup.cms) options.cards.cms.reset();
-    if (!setup.mpu401) options.cards.mpu401.reset();
+    if (!setup.adlib) options.cards.Without(machine::Card::Adlib);
+    if (!setup.tandy) options.cards.Without(machine::Card::Tandy);
+    if (!setup.cms) options.cards.Without(machine::Card::Cms);
+    if (!setup.mpu401) options.cards.Without(machine::Card::Mpu401);
 
     const auto pc = machine::BuildPc(host::PcConfigOf(options));
     machine::Machine& m = pc->machine();

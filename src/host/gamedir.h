@@ -8,15 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "host/data_files.h"  // kGameDataFiles, made from data/files.list
 #include "host/options.h"
 
 namespace host {
-
-// The game's data files, as the program opens them.
-inline constexpr const char* kGameDataFiles[] = {
-    "MAP.DAT",    "MAPTILES.DAT", "SPRITES.DAT", "FONTS.DAT",    "THEME.DAT",
-    "PAT_ADLB.DAT", "PAT_GM.DAT", "PAT_MT32.DAT", "PAT_CUST.DAT", "TEXTS.DAT",
-};
 
 // Chooses the DOS current directory of the run, as two layers: the game
 // directory, which holds SCORES.DAT, the pictures saved and any data file

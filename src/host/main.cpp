@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A soundfont that cannot serve is refused before the game starts.
-    if (options.midi == host::MidiKind::Synth && options.cards.mpu401) {
+    if (options.midi == host::MidiKind::Synth && options.cards.Has(machine::Card::Mpu401)) {
         if (auto error = host::CheckSoundfont(options.midiTarget))
             return Fail(host::kBadOptionExit, "--midi=synth:" + options.midiTarget + ": " + *error);
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -277,25 +278,69 @@ bool ForMt32(const std::vector<uint8_t>& body) {
     return body.size() >= 3 && body[0] == 0x41 && body[1] == 0x10 && body[2] == 0x16;
 }
 
+// Whether the program plays an MT-32, as what it sends tells.  A program for
+// a General MIDI set (General MIDI or a custom set) begins by setting the
+// bend range of its channels with registered parameter 0, which an MT-32
+// does not take; a program for an MT-32 sends its program changes without
+// it, and sends the MT-32's own system exclusive messages.  Decided once: by
+// the bend range, the first program change or the first MT-32 message,
+// whichever comes first.
+class Mt32Watch {
+public:
+    // Answers true when this message decides for the MT-32.
+    bool Channel(const MidiParser::Message& msg) {
+        if (set_ != Set::Unknown) return false;
+        const int ch = msg.status & 0x0F;
+        if ((msg.status & 0xF0) == 0xB0) {
+            if (msg.data1 == 101) parameter_[ch][0] = msg.data2;
+            if (msg.data1 == 100) parameter_[ch][1] = msg.data2;
+            // Data entry for registered parameter 0, the bend range.
+            if (msg.data1 == 6 && parameter_[ch][0] == 0 && parameter_[ch][1] == 0) set_ = Set::GeneralMidi;
+        }
+        if ((msg.status & 0xF0) == 0xC0) set_ = Set::Mt32;
+        return set_ == Set::Mt32;
+    }
+    bool Sysex(const std::vector<uint8_t>& body) {
+        if (set_ != Set::Unknown || !ForMt32(body)) return false;
+        set_ = Set::Mt32;
+        return true;
+    }
+    bool Mt32() const { return set_ == Set::Mt32; }
+
+private:
+    enum class Set { Unknown, GeneralMidi, Mt32 };
+    Set set_ = Set::Unknown;
+    // The registered parameter each channel has chosen (number MSB, LSB),
+    // from the null parameter (127, 127) on.
+    std::array<std::array<uint8_t, 2>, 16> parameter_ = [] {
+        std::array<std::array<uint8_t, 2>, 16> p{};
+        for (auto& c : p) c = {127, 127};
+        return p;
+    }();
+};
+
 constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
 constexpr double kSynthGain = 0.29;
 
 class SynthMidi : public machine::MidiSink, public machine::SoundSource {
 public:
-    SynthMidi(machine::Mixer& mixer, std::string soundfont, bool mt32)
-        : mixer_(mixer), soundfont_(std::move(soundfont)), mt32_(mt32) {}
+    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
     ~SynthMidi() override { Close(); }
 
     void Byte(uint8_t byte) override {
         // Without a sink the mix is not rendered, so nothing would be heard.
         if (!synth_ && !failed_ && mixer_.HasSink()) Start();
-        if (!synth_) return;
+        // Every message is watched, heard or not, for what the program plays.
         MidiParser::Message msg{};
         const int got = parser_.Feed(byte, msg);
+        const bool nowMt32 = got == 1 ? watch_.Channel(msg) : got == 2 && watch_.Sysex(parser_.Sysex());
+        if (!synth_) return;
+        if (nowMt32) StandInForMt32();
+        const bool mt32 = watch_.Mt32();
         if (got == 2) {
             const auto& body = parser_.Sysex();
-            if (mt32_ && ForMt32(body)) return;
+            if (mt32 && ForMt32(body)) return;
             fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
                               nullptr, nullptr, nullptr, 0);
         }
@@ -306,7 +351,7 @@ public:
             case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
             case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
             case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, ch, mt32_ ? kMt32ToGm[msg.data1] : msg.data1); break;
+            case 0xC0: fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1); break;
             case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
             case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
         }
@@ -354,18 +399,22 @@ private:
             Close();
             return;
         }
-        if (mt32_)
-            for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
+        if (watch_.Mt32()) StandInForMt32();
         mixer_.AddSource(this);
+    }
+
+    // The program plays an MT-32: its bend range, on every channel.
+    void StandInForMt32() {
+        for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
     }
 
     machine::Mixer& mixer_;
     std::string soundfont_;
-    bool mt32_;  // the program plays an MT-32: its sounds become their General MIDI neighbours
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool failed_ = false;
     MidiParser parser_;
+    Mt32Watch watch_;  // once it says MT-32, its sounds become their General MIDI neighbours
 };
 
 }  // namespace
@@ -430,38 +479,8 @@ std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont, bool mt32) {
-    return std::make_unique<SynthMidi>(mixer, soundfont, mt32);
-}
-
-bool Mt32Chosen(const std::string& commandTail) {
-    // The MIDI rows of the program's device table, highest first, each with
-    // its plain switch and then the switch with each port of the MIDI list;
-    // the first parameter that matches picks the device.
-    static constexpr const char* kSwitches[] = {"/MIDI", "/MT32", "/GM"};
-    static constexpr uint16_t kPorts[] = {0x220, 0x230, 0x240, 0x250, 0x300, 0x320,
-                                          0x330, 0x332, 0x334, 0x336, 0x340, 0x350};
-    std::vector<std::string> params;
-    std::string p;
-    for (char c : commandTail + " ") {
-        if (static_cast<unsigned char>(c) > 32) {
-            p += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        } else if (!p.empty()) {
-            params.push_back(p);
-            p.clear();
-        }
-    }
-    auto given = [&](const std::string& s) { return std::find(params.begin(), params.end(), s) != params.end(); };
-    for (const char* row : kSwitches) {
-        bool found = given(row);
-        for (uint16_t port : kPorts) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%s:%03X", row, port & 0xFFF);
-            found = found || given(text);
-        }
-        if (found) return std::string(row) == "/MT32";
-    }
-    return false;
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
+    return std::make_unique<SynthMidi>(mixer, soundfont);
 }
 
 }  // namespace host

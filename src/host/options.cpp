@@ -12,9 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <span>
 #include <string_view>
 #include <system_error>
+
+#include "sound/device.h"
 
 namespace host {
 
@@ -100,23 +101,59 @@ constexpr Named<TerminalCells> kCells[] = {
 std::string SetTerminalCells(std::string_view v, Options& o) { return OneOf(v, kCells, o.terminalCells); }
 std::string SetUnfocused(std::string_view v, Options& o) { return OneOf(v, kUnfocused, o.pauseUnfocused); }
 
+// ---- the sound cards, as the machine's table of them has them
+
+std::string HexPort(uint16_t port) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%X", port);
+    return text;
+}
+
+// A card of the defaults as a list names it: "cms:220".
+std::string DefaultCard(const machine::CardRow& row) {
+    return std::string(row.word) + (row.takesPort ? ":" + HexPort(row.defaultPort) : "");
+}
+
+}  // namespace
+
+std::string SoundCardWords() {
+    std::string words;
+    for (const machine::CardRow& row : machine::kCards)
+        words += (words.empty() ? "" : ", ") + std::string(row.word) + (row.takesPort ? ":PORT" : "");
+    return words;
+}
+
+std::string DefaultSoundCards() {
+    std::string list;
+    const SoundCards defaults;
+    for (const machine::CardRow& row : machine::kCards)
+        if (defaults.Has(row.card)) list += (list.empty() ? "" : ",") + DefaultCard(row);
+    return list;
+}
+
+namespace {
+
+std::string CardsNeeds() { return "a list of " + SoundCardWords() + " with PORT in hexadecimal; or none"; }
+
 std::string SetCards(std::string_view list, Options& o) {
-    SoundCards cards{false, false, std::nullopt, std::nullopt};
+    SoundCards cards = SoundCards::None();
     if (list != "none") {
         if (list.empty()) list = ",";
         while (!list.empty()) {
             const size_t comma = list.find(',');
             const std::string_view item = list.substr(0, comma);
             list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            const machine::CardRow* card = nullptr;
             uint16_t port = 0;
-            if (item == "adlib") cards.adlib = true;
-            else if (item == "tandy") cards.tandy = true;
-            else if (item.starts_with("cms:") && ParsePort(item.substr(4), port)) cards.cms = port;
-            else if (item.starts_with("mpu401:") && ParsePort(item.substr(7), port)) cards.mpu401 = port;
-            else
-                return Quote(item) +
-                       " is no sound card (a list of adlib, cms:PORT, tandy, mpu401:PORT with PORT in hexadecimal; or "
-                       "none)";
+            for (const machine::CardRow& row : machine::kCards) {
+                const std::string_view word = row.word;
+                if (row.takesPort ? item.size() > word.size() && item.starts_with(word) && item[word.size()] == ':' &&
+                                        ParsePort(item.substr(word.size() + 1), port)
+                                  : item == word)
+                    card = &row;
+            }
+            if (card == nullptr) return Quote(item) + " is no sound card (" + CardsNeeds() + ")";
+            cards.Set(card->card, card->takesPort ? port : 0);
         }
     }
     o.cards = cards;
@@ -267,9 +304,8 @@ constexpr HostOption kHostOptions[] = {
      Complete::Words},
     {"--machine", "vga|ega|mcga|cga|pcjr|tandy1000|tandytl|mda", "the display adapter (default vga)", SetMachine,
      Complete::Words},
-    {"--cards", "LIST",
-     "sound hardware: adlib, cms:PORT, tandy,\nmpu401:PORT or none (default\nadlib,cms:220,tandy,mpu401:330)",
-     SetCards, Complete::Words, "adlib cms:220 tandy mpu401:330 none adlib,cms:220,tandy,mpu401:330"},
+    // Its help and the words offered are made from the machine's table of cards.
+    {"--cards", "LIST", "", SetCards, Complete::Words},
     {"--opl", "accurate|fast", "the AdLib's emulator: accurate (Nuked,\nthe default) or fast (Woody)", SetOpl,
      Complete::Words},
     {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
@@ -307,14 +343,12 @@ constexpr HostOption kHostOptions[] = {
 };
 
 // The program's own switches, as it reads them from its command line; a
-// switch with ports is also read as SWITCH:PORT.
-constexpr std::string_view kCmsPorts[] = {"200", "210", "220", "240", "250"};
-constexpr std::string_view kMidiPorts[] = {"220", "230", "240", "250", "300", "320",
-                                           "330", "332", "334", "336", "340", "350"};
+// switch with ports is also read as SWITCH:PORT, with each port of the
+// program's own list for it.
 struct ProgramSwitch {
     std::string_view names;  // blank-separated
     std::string_view help;
-    std::span<const std::string_view> ports = {};
+    uint8_t portList = 0;    // as in the program's table of devices: 0 none, else its list's number
 };
 constexpr ProgramSwitch kProgramSwitches[] = {
     {"/? /help", "the game's own help instead of playing"},
@@ -323,8 +357,9 @@ constexpr ProgramSwitch kProgramSwitches[] = {
     {"/safe", "set few video registers (EGA, VGA)"},
     {"/auto", "no sound at all"},
     {"/speaker /tandysoun /adlib", "PC speaker, Tandy/PCjr sound, AdLib"},
-    {"/cms", "C/MS (Game Blaster), also at a PORT", kCmsPorts},
-    {"/gm /mt32 /midi", "General MIDI, MT-32, a custom MIDI set,\nalso on an MPU-401 at a PORT", kMidiPorts},
+    {"/cms", "C/MS (Game Blaster), also at a PORT", sound::SoundDeviceTable[sound::kCms].portList},
+    {"/gm /mt32 /midi", "General MIDI, MT-32, a custom MIDI set,\nalso on an MPU-401 at a PORT",
+     sound::SoundDeviceTable[sound::kGeneralMidi].portList},
 };
 
 // Calls `f` with each blank-separated word of `words`.
@@ -351,7 +386,44 @@ void AppendLines(std::string& out, std::string_view text, size_t indent) {
     out += '\n';
 }
 
+// The ports of the program's list `list` as its switches spell them: "330".
+std::vector<std::string> ProgramPorts(uint8_t list) {
+    std::vector<std::string> ports;
+    if (list == 0) return ports;
+    for (uint16_t port : sound::PortList[list - 1]) {
+        if (port == 0) break;
+        char text[8];
+        std::snprintf(text, sizeof text, "%03X", port & 0xFFF);
+        ports.emplace_back(text);
+    }
+    return ports;
+}
+
+// An option's help; one made here is filled to lines of at most
+// kHelpWidth characters, what an 80-column line leaves right of the help's
+// column (34).
+constexpr size_t kHelpWidth = 46;
+std::string HelpOf(const HostOption& o) {
+    if (o.name != "--cards") return std::string(o.help);
+    const std::string text = "sound hardware: " + SoundCardWords() + " or none (default " + DefaultSoundCards() + ")";
+    // Filled a word at a time.
+    std::string help, line;
+    ForEachWord(text, [&](std::string_view word) {
+        if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+            help += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+    });
+    return help + line;
+}
+
 std::string Words(const HostOption& o) {
+    if (o.name == "--cards") {
+        std::string words;
+        for (const machine::CardRow& row : machine::kCards) words += DefaultCard(row) + " ";
+        return words + "none " + DefaultSoundCards();
+    }
     if (!o.words.empty()) return std::string(o.words);
     std::string words(o.value);
     for (char& c : words)
@@ -364,7 +436,6 @@ constexpr std::string_view kSwitchesName = "switches";
 // What an option's value may be, as its errors say it.
 std::string Needs(const HostOption& h) {
     constexpr std::pair<std::string_view, std::string_view> kNeeds[] = {
-        {"--cards", "a list of adlib, cms:PORT, tandy, mpu401:PORT with PORT in hexadecimal; or none"},
         {"--midi", "synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
         {"--audio", "sdl, wav:PATH, none"},
         {"--volume", "a whole number from 0 to 100"},
@@ -374,6 +445,7 @@ std::string Needs(const HostOption& h) {
         {"--game-dir", "a directory"},
         {"--write-config", "a file name (or none, for the config file)"},
     };
+    if (h.name == "--cards") return CardsNeeds();
     for (const auto& [name, needs] : kNeeds)
         if (name == h.name) return std::string(needs);
     if (h.value.empty()) return "true or false";
@@ -685,7 +757,7 @@ std::vector<std::string> ProgramSwitches() {
     for (const ProgramSwitch& s : kProgramSwitches)
         ForEachWord(s.names, [&](std::string_view name) {
             all.emplace_back(name);
-            for (std::string_view port : s.ports) all.push_back(std::string(name) + ":" + std::string(port));
+            for (const std::string& port : ProgramPorts(s.portList)) all.push_back(std::string(name) + ":" + port);
         });
     return all;
 }
@@ -706,13 +778,13 @@ std::string HostHelp() {
         // A long left side has its help on the next line.
         if (left.size() + 1 > kColumn) help += left + "\n" + std::string(kColumn, ' ');
         else help += Pad(left, kColumn);
-        AppendLines(help, o.help, kColumn);
+        AppendLines(help, HelpOf(o), kColumn);
     }
     help += "\nProgram switches (as on DOS, in any letter case):\n";
     for (const ProgramSwitch& s : kProgramSwitches) {
         std::string names;
         ForEachWord(s.names, [&](std::string_view name) {
-            names += (names.empty() ? "" : ", ") + std::string(name) + (s.ports.empty() ? "" : "[:PORT]");
+            names += (names.empty() ? "" : ", ") + std::string(name) + (s.portList == 0 ? "" : "[:PORT]");
         });
         if (names.size() + 3 > kColumn) help += "  " + names + "\n" + std::string(kColumn, ' ');
         else help += Pad("  " + names, kColumn);
@@ -720,8 +792,8 @@ std::string HostHelp() {
     }
     help += "\nA value follows its option after = or as the next word. Every word that is\n"
             "no host option goes to the program as its DOS command line (at most 127\n"
-            "characters). A bad host option ends the run with exit code 64; a bad line of\n"
-            "the config file is told and ignored.\n";
+            "characters). A bad host option ends the run with exit code " +
+            std::to_string(kBadOptionExit) + "; a bad line of\nthe config file is told and ignored.\n";
     return help;
 }
 

@@ -91,6 +91,10 @@ std::string HostHelp();
 std::string BashCompletion();
 // Every long option name, with its "--", in the order of --help.
 std::vector<std::string> HostOptionNames();
+// Every sound card as a list of cards may name it ("adlib, cms:PORT, ..."),
+// and the cards of the defaults as a list ("adlib,cms:220,...").
+std::string SoundCardWords();
+std::string DefaultSoundCards();
 // Every switch the program reads, each port of a switch with a port spelt out.
 std::vector<std::string> ProgramSwitches();
 // The config file of the user from the environment's values (either may

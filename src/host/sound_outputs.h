@@ -38,16 +38,13 @@ bool IsStandardMidiFileName(const std::string& path);
 std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
 // A General MIDI synthesiser rendered into the mix.  It loads its
 // soundfont (`soundfont`, or the system's default one) at the first byte.
-// For a program that plays an MT-32 (`mt32`) it stands in for one: each
-// program change picks the General MIDI neighbour of the MT-32 sound, the
-// bend range is the MT-32's 12 semitones, and the MT-32's own system
-// exclusive messages (its display) are dropped.
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont,
-                                                 bool mt32 = false);
-// Whether the program's switches choose the MT-32: the first of the MIDI
-// devices' switches (/midi, /mt32, /gm, each plain or with a port of the
-// MIDI list) that the command tail holds is /mt32.
-bool Mt32Chosen(const std::string& commandTail);
+// When what the program sends is for an MT-32 (program changes without the
+// bend range of a General MIDI set before them, or the MT-32's own system
+// exclusive messages) it stands in for one: each program change picks the
+// General MIDI neighbour of the MT-32 sound, the bend range is the MT-32's
+// 12 semitones, and the MT-32's own system exclusive messages (its display)
+// are dropped.
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont);
 // The soundfont used when none is named.
 std::string DefaultSoundfont();
 // Whether `path` is a soundfont FluidSynth can load (its own test of the

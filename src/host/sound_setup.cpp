@@ -33,7 +33,7 @@ bool AudioWanted(const Options& o, const machine::Machine& m) {
 
 std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mixer) {
     switch (o.midi) {
-        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget, Mt32Chosen(o.commandTail));
+        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget);
         case MidiKind::Alsa: return OpenAlsaMidi(o.midiTarget);
         case MidiKind::File: return OpenMidiFile(o.midiTarget, mixer.machine());
         case MidiKind::None: break;

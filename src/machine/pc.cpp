@@ -16,6 +16,48 @@
 
 namespace machine {
 
+// How each card is made.
+struct CardMakers {
+    static void Adlib(Pc& pc, const PcConfig& config, uint16_t) { pc.Own<Opl2>(*pc.machine_, *pc.mixer_, config.opl); }
+    static void Cms(Pc& pc, const PcConfig&, uint16_t port) {
+        // Two chips, at PORT and PORT + 2.
+        pc.Own<Saa1099>(*pc.machine_, *pc.mixer_, port);
+        pc.Own<Saa1099>(*pc.machine_, *pc.mixer_, static_cast<uint16_t>(port + 2));
+    }
+    static void Tandy(Pc& pc, const PcConfig&, uint16_t) { pc.Own<Sn76489>(*pc.machine_, *pc.mixer_); }
+    static void Mpu401(Pc& pc, const PcConfig&, uint16_t port) {
+        pc.mpu401_ = &pc.Own<machine::Mpu401>(*pc.machine_, *pc.mixer_, port);
+    }
+};
+
+const CardRow kCards[kCardCount] = {
+    {Card::Adlib, "adlib", false, 0, 2, &CardMakers::Adlib},
+    {Card::Cms, "cms", true, 0x220, 1, &CardMakers::Cms},
+    {Card::Tandy, "tandy", false, 0, 0, &CardMakers::Tandy},
+    {Card::Mpu401, "mpu401", true, 0x330, 3, &CardMakers::Mpu401},
+};
+
+const CardRow& RowOf(Card card) {
+    for (const CardRow& row : kCards)
+        if (row.card == card) return row;
+    return kCards[0];
+}
+
+SoundCards::SoundCards() {
+    for (const CardRow& row : kCards) port_[Index(row.card)] = row.defaultPort;
+}
+
+SoundCards SoundCards::None() {
+    SoundCards none;
+    none.port_.fill(std::nullopt);
+    return none;
+}
+
+SoundCards& SoundCards::Set(Card card, std::optional<uint16_t> port) {
+    port_[Index(card)] = port;
+    return *this;
+}
+
 template <typename T, typename... Args>
 T& Pc::Own(Args&&... args) {
     T* device = new T(std::forward<Args>(args)...);
@@ -40,14 +82,9 @@ Pc::Pc(const PcConfig& config) : machine_(std::make_unique<Machine>(config.type,
     mixer_ = &Own<Mixer>(m);
     m.mixer = mixer_;
     speaker_ = &Own<Speaker>(m, *mixer_, *timer_);
-    const SoundCards& cards = config.cards;
-    if (cards.tandy) Own<Sn76489>(m, *mixer_);
-    if (cards.cms) {
-        Own<Saa1099>(m, *mixer_, *cards.cms);
-        Own<Saa1099>(m, *mixer_, static_cast<uint16_t>(*cards.cms + 2));
-    }
-    if (cards.adlib) Own<Opl2>(m, *mixer_, config.opl);
-    if (cards.mpu401) mpu401_ = &Own<Mpu401>(m, *mixer_, *cards.mpu401);
+    for (uint8_t place = 0; place < kCardCount; ++place)
+        for (const CardRow& row : kCards)
+            if (row.made == place && config.cards.Has(row.card)) row.make(*this, config, *config.cards.Port(row.card));
     // The stick is whatever the host sets in the machine's stick state.
     gamePort_ = &Own<GamePort>(m);
 }

@@ -5,12 +5,16 @@
 // game port.  The PC owns all of them; callers reach the ones they need
 // through the typed references below.
 //
-// Adding a device is one file for it and one line in BuildPc.
+// Adding a device is one file for it and one line in BuildPc; adding a sound
+// card, one row of kCards.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "machine/machine.h"
@@ -27,12 +31,45 @@ class Pit;
 class Renderer;
 class Speaker;
 
-// The sound hardware in the machine beside the speaker, which every PC has.
-struct SoundCards {
-    bool adlib = true;
-    bool tandy = true;
-    std::optional<uint16_t> cms = 0x220;     // base port, or none
-    std::optional<uint16_t> mpu401 = 0x330;  // base port, or none
+class Pc;
+struct PcConfig;
+
+// The sound cards a PC may carry beside the speaker, which every PC has.
+enum class Card : uint8_t { Adlib, Cms, Tandy, Mpu401 };
+inline constexpr size_t kCardCount = 4;
+
+struct CardRow {
+    Card card;
+    std::string_view word;  // its name in a list of cards (--cards)
+    bool takesPort;         // set at a base port, named WORD:PORT; else at its own fixed ports
+    uint16_t defaultPort;   // where the PC of the defaults has it (0: its fixed ports)
+    uint8_t made;           // its place in the order the cards are made: a port two cards claim is the first one's
+    void (*make)(Pc& pc, const PcConfig& config, uint16_t port);
+};
+
+// One row per card, in the order a list of cards names them; adding a card
+// is one row here, its file and its maker in pc.cpp.
+extern const CardRow kCards[kCardCount];
+const CardRow& RowOf(Card card);
+
+// The sound hardware in the machine: each card there or not, at its port.
+class SoundCards {
+public:
+    // Every card at its default port.
+    SoundCards();
+    static SoundCards None();
+    bool Has(Card card) const { return port_[Index(card)].has_value(); }
+    // Its base port when it is there (a card at fixed ports: 0).
+    std::optional<uint16_t> Port(Card card) const { return port_[Index(card)]; }
+    // Puts the card in at `port` (a card at fixed ports: 0), or takes it out.
+    SoundCards& Set(Card card, std::optional<uint16_t> port);
+    SoundCards& With(Card card) { return Set(card, RowOf(card).defaultPort); }
+    SoundCards& With(Card card, uint16_t port) { return Set(card, port); }
+    SoundCards& Without(Card card) { return Set(card, std::nullopt); }
+
+private:
+    static size_t Index(Card card) { return static_cast<size_t>(card); }
+    std::array<std::optional<uint16_t>, kCardCount> port_;
 };
 
 struct PcConfig {
@@ -75,6 +112,7 @@ public:
     void CloseSinks();
 
 private:
+    friend struct CardMakers;
     template <typename T, typename... Args>
     T& Own(Args&&... args);
 

@@ -2,6 +2,9 @@
 // The whole build: every file from the real sources, within the program's heap.
 #include "datagen/gamedata.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include "datagen_fixture.h"
 
 namespace datagen_test {
@@ -11,8 +14,13 @@ TEST(GameData, TheRealSourcesGiveEveryFileAndNothingElse) {
   datagen::GameData data = datagen::BuildGameData(datagen::ReadSources(ZUBI_DATA_DIR));
   std::vector<std::string> names;
   for (const auto& [name, bytes] : data.files) names.push_back(name);
-  const std::vector<std::string> expected{"FONTS.DAT",  "MAP.DAT",      "MAPTILES.DAT", "PAT_ADLB.DAT", "PAT_CUST.DAT",
-                                          "PAT_GM.DAT", "PAT_MT32.DAT", "SPRITES.DAT",  "TEXTS.DAT",    "THEME.DAT"};
+  // The list of data files that every build reads, in the order of the map of files.
+  std::vector<std::string> expected;
+  std::istringstream list(datagen::ReadFileText(std::string(ZUBI_DATA_DIR) + "/files.list"));
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty() && line[0] != '#') expected.push_back(line);
+  std::sort(expected.begin(), expected.end());
+  ASSERT_FALSE(expected.empty());
   EXPECT_EQ(names, expected);  // SCORES.DAT belongs to the player
   EXPECT_EQ(data.files.at("FONTS.DAT").size(), 1152u);
   EXPECT_EQ(data.files.at("PAT_ADLB.DAT").size(), 11u);

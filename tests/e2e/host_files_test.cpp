@@ -17,16 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "harness/harness.h"
 #include "e2e/hardening.h"
+#include "harness/harness.h"
+#include "host/options.h"
+#include "host/output_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using harness::ScratchDir;
 
-constexpr int kExitBadOption = 64;
-constexpr int kExitOutputFailed = 74;
 constexpr const char* kBanner = "ZUBI ZUBI  Version 1.0";
 
 struct Outcome {
@@ -94,7 +94,7 @@ TEST(HostFiles, InputScriptsMustBeRegularFilesOfAtMost64MiB) {
     for (const Case& c : cases) {
         const Outcome r = Zubi({std::string("--input=") + c.script, "--max-ticks=2000"}, dir.path(), 20);
         EXPECT_FALSE(r.timedOut) << c.name;
-        EXPECT_EQ(r.exitCode, kExitBadOption) << c.name << ": " << r.err;
+        EXPECT_EQ(r.exitCode, host::kBadOptionExit) << c.name << ": " << r.err;
         EXPECT_EQ(Lines(r.err), 1u) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.script), std::string::npos) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
@@ -107,7 +107,7 @@ TEST(HostFiles, ScriptErrorsShowUnprintableBytesEscaped) {
     dir.CopyGameData();
     dir.Write("keys.txt", std::string("10 Enter\n20 \x1b[2J\x07q\xff\n", 21));
     const Outcome r = Zubi({"--input=keys.txt"}, dir.path(), 20);
-    EXPECT_EQ(r.exitCode, kExitBadOption);
+    EXPECT_EQ(r.exitCode, host::kBadOptionExit);
     EXPECT_EQ(r.err, "zubi: keys.txt: line 2: unknown event '\\x1B[2J\\x07q\\xFF'\n");
 }
 
@@ -142,7 +142,7 @@ TEST(HostFiles, OutputFilesThatCannotBeWrittenAreToldAndEndTheRunWith74) {
             EXPECT_NE(r.out.find(kBanner), std::string::npos) << what;
             EXPECT_TRUE(dir.Exists("SCORES.DAT")) << what;
             // ... and the failure is told once, naming the file.
-            EXPECT_EQ(r.exitCode, kExitOutputFailed) << what << ": " << r.err;
+            EXPECT_EQ(r.exitCode, host::kOutputFailedExit) << what << ": " << r.err;
             EXPECT_EQ(r.err, "zubi: cannot write " + path + ": " +
                                  (fullDisk ? "No space left on device" : "No such file or directory") + "\n")
                 << what;
@@ -175,7 +175,7 @@ TEST(HostFiles, AFailureWhileTheTerminalShowsThePictureIsToldOnceItIsGivenBack) 
         hardening::ZubiCommand({"--display=terminal", "--clock=virtual", "--audio=none", "--snap=300:nodir/s.png",
                                 "--input=keys.txt"}),
         dir.path(), nullptr, 20000);
-    EXPECT_EQ(run.exitCode, kExitOutputFailed);
+    EXPECT_EQ(run.exitCode, host::kOutputFailedExit);
     const size_t givenBack = run.output.rfind("\x1b[?1049l");
     ASSERT_NE(givenBack, std::string::npos);
     EXPECT_NE(run.output.find("zubi: cannot write nodir/s.png: No such file or directory", givenBack),
@@ -225,7 +225,7 @@ TEST(HostFiles, OutputsNamingAFileTheGameReadsAreRefusedBeforeAnythingIsWritten)
                 EXPECT_TRUE(dir.Exists(c.path)) << what;
                 continue;
             }
-            EXPECT_EQ(r.exitCode, kExitBadOption) << what << ": " << r.err;
+            EXPECT_EQ(r.exitCode, host::kBadOptionExit) << what << ": " << r.err;
             EXPECT_EQ(Lines(r.err), 1u) << what << ": " << r.err;
             EXPECT_NE(r.err.find(c.path), std::string::npos) << what << ": " << r.err;
             EXPECT_NE(r.err.find(std::string(c.names) + ", which the game reads"), std::string::npos)

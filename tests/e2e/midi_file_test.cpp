@@ -104,7 +104,7 @@ Smf ParseSmf(const std::string& s) {
 TEST(StandardMidiFile, HoldsEachMessageAtItsTime) {
     harness::ScratchDir dir;
     host::Options o;
-    o.cards = host::SoundCards{false, false, std::nullopt, 0x330};
+    o.cards = host::SoundCards::None().With(machine::Card::Mpu401, 0x330);
     o.audio = host::AudioKind::None;
     o.midi = host::MidiKind::File;
     o.midiTarget = dir.path() + "/out.MID";

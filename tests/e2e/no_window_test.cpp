@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "harness/harness.h"
 #include "e2e/hardening.h"
+#include "harness/harness.h"
+#include "host/options.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(NoWindowHere, ARunNobodyCanPlayIsRefused) {
          {std::vector<std::string>{"--clock=real", "--audio=none"},
           std::vector<std::string>{"--display=none", "--clock=real", "--audio=none", "/?"}}) {
         const auto run = hardening::RunPlain(hardening::ZubiCommand(args), dir.path(), nullptr, 10000);
-        ASSERT_EQ(run.exitCode, 64) << args[0];
+        ASSERT_EQ(run.exitCode, host::kBadOptionExit) << args[0];
         const harness::Process p = harness::RunZubi(args, dir.path());
         EXPECT_NE(p.err.find("zubi: nothing can show this run or take its keys"), std::string::npos) << p.err;
         EXPECT_EQ(p.out, "");

@@ -150,8 +150,8 @@ TEST(ConfigFile, WrittenOptionsReadBackAsGiven) {
     ASSERT_FALSE(Parse({}, read, given.configPath));
     EXPECT_TRUE(read.warnings.empty()) << read.warnings[0];
     EXPECT_EQ(read.machine, machine::MachineType::Tandy1000);
-    EXPECT_EQ(read.cards.cms, 0x240);
-    EXPECT_FALSE(read.cards.mpu401.has_value());
+    EXPECT_EQ(read.cards.Port(machine::Card::Cms), 0x240);
+    EXPECT_FALSE(read.cards.Has(machine::Card::Mpu401));
     EXPECT_EQ(read.midiTarget, "a b #1.sf2");
     EXPECT_TRUE(read.fullscreen);
     EXPECT_EQ(read.commandTail, "/adlib /joy");
@@ -173,7 +173,7 @@ TEST(ZubiCommandLine, BadHostOptionsAndOptionFilesEndWith64) {
                                                {"--config=/dev/zero"}, {"--write-config", "--config=/dev/full"},
                                                {"--record=", "--max-ticks=3000"}}) {
         const auto p = harness::RunZubi(args, dir.path());
-        EXPECT_EQ(p.exitCode, 64) << args[0] << ": " << p.err;
+        EXPECT_EQ(p.exitCode, host::kBadOptionExit) << args[0] << ": " << p.err;
         EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
         EXPECT_EQ(p.out, "") << args[0];
     }
@@ -239,6 +239,17 @@ TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
     const size_t from = readme.find("## Host options"), to = readme.find("\n## ", from + 1);
     ASSERT_NE(from, std::string::npos);
     EXPECT_EQ(LongOptions(readme.substr(from, to - from)), help);
+}
+
+TEST(Documentation, TheManualPageAndTheReadmeNameTheSoundCardsOfTheMachine) {
+    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6");
+    for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) manual = Replaced(manual, font, "");
+    manual = Replaced(manual, "\n", " ");
+    const std::string readme = Replaced(harness::ReadFile(ZUBI_SOURCE_DIR "/README.md"), "`", "");
+    for (const std::string& text : {manual, readme}) {
+        EXPECT_NE(text.find(host::SoundCardWords()), std::string::npos) << host::SoundCardWords();
+        EXPECT_NE(text.find(host::DefaultSoundCards()), std::string::npos) << host::DefaultSoundCards();
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "harness/harness.h"
 #include "host/options.h"
+#include "host/output_file.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST(ZubiCommandLine, HelpVersionAndCompletionThatCannotBeWrittenEndWith74) {
     harness::ScratchDir dir;
     for (const char* arg : {"--help", "--version", "--completion=bash"}) {
         const auto [code, err] = RunToAFullDisk(arg, dir.path());
-        EXPECT_EQ(code, 74) << arg;
+        EXPECT_EQ(code, host::kOutputFailedExit) << arg;
         EXPECT_EQ(Lines(err), 1u) << err;
         EXPECT_EQ(err.rfind("zubi: cannot write the ", 0), 0u) << err;
     }

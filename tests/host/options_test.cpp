@@ -26,10 +26,10 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
                        o));
     EXPECT_EQ(o.display, host::DisplayKind::Terminal);
     EXPECT_EQ(o.machine, machine::MachineType::TandyTl);
-    EXPECT_TRUE(o.cards.adlib);
-    EXPECT_FALSE(o.cards.tandy);
-    EXPECT_EQ(o.cards.cms, 0x240);
-    EXPECT_EQ(o.cards.mpu401, 0x300);
+    EXPECT_TRUE(o.cards.Has(machine::Card::Adlib));
+    EXPECT_FALSE(o.cards.Has(machine::Card::Tandy));
+    EXPECT_EQ(o.cards.Port(machine::Card::Cms), 0x240);
+    EXPECT_EQ(o.cards.Port(machine::Card::Mpu401), 0x300);
     EXPECT_EQ(o.midi, host::MidiKind::File);
     EXPECT_EQ(o.midiTarget, "m.mid");
     EXPECT_EQ(o.audio, host::AudioKind::Wav);
@@ -42,6 +42,27 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.fullscreen);
     EXPECT_EQ(o.opl, machine::OplEmulator::Fast);
+}
+
+TEST(HostOptions, EachCardOfTheMachinesTableIsNamedByItsWord) {
+    // Alone, and with a port, each card is the only one in the machine; the
+    // defaults hold them all, and --cards=none none.
+    host::Options all;
+    ASSERT_FALSE(Parse({"--cards=" + host::DefaultSoundCards()}, all));
+    for (const machine::CardRow& row : machine::kCards) {
+        EXPECT_EQ(all.cards.Port(row.card), host::SoundCards().Port(row.card)) << row.word;
+        host::Options o;
+        const std::string word = std::string(row.word) + (row.takesPort ? ":2a0" : "");
+        ASSERT_FALSE(Parse({"--cards=" + word}, o)) << word;
+        for (const machine::CardRow& other : machine::kCards)
+            EXPECT_EQ(o.cards.Has(other.card), other.card == row.card) << word << " " << other.word;
+        EXPECT_EQ(o.cards.Port(row.card), row.takesPort ? 0x2A0 : 0) << word;
+        EXPECT_TRUE(Parse({"--cards=" + std::string(row.word) + (row.takesPort ? "" : ":2a0")}, o).has_value())
+            << row.word;
+    }
+    host::Options none;
+    ASSERT_FALSE(Parse({"--cards=none"}, none));
+    for (const machine::CardRow& row : machine::kCards) EXPECT_FALSE(none.cards.Has(row.card)) << row.word;
 }
 
 TEST(HostOptions, BadValuesAreRefusedWithTheirName) {

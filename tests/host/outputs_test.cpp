@@ -46,7 +46,7 @@ TEST(MidiFileOutput, HoldsExactlyTheDataBytes) {
 TEST(MidiFileOutput, EmptyWithoutAnInterface) {
     harness::ScratchDir dir;
     host::Options o = Quiet();
-    o.cards.mpu401.reset();
+    o.cards.Without(machine::Card::Mpu401);
     o.midi = host::MidiKind::File;
     o.midiTarget = dir.path() + "/out.raw";
     {
@@ -151,7 +151,7 @@ TEST(SoundMix, SynthesiserPlaysTheMidiBytesIntoTheMix) {
     // whichever was installed last.
     constexpr const char* kTimGm = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     if (!std::filesystem::exists(kTimGm)) GTEST_SKIP() << kTimGm << " is not installed";
-    host::Options o = Quiet(host::SoundCards{false, false, std::nullopt, 0x330});
+    host::Options o = Quiet(host::SoundCards::None().With(machine::Card::Mpu401, 0x330));
     o.midi = host::MidiKind::Synth;
     o.midiTarget = kTimGm;
     SoundPc pc(o);

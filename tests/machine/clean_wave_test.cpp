@@ -13,8 +13,9 @@ namespace {
 enum Chip { kSpeaker, kTandy, kCms };
 
 host::Options CardsFor(Chip chip) {
-    host::SoundCards cards{false, chip == kTandy, std::nullopt, std::nullopt};
-    if (chip == kCms) cards.cms = 0x220;
+    host::SoundCards cards = host::SoundCards::None();
+    if (chip == kTandy) cards.With(machine::Card::Tandy);
+    if (chip == kCms) cards.With(machine::Card::Cms, 0x220);
     return Quiet(cards);
 }
 

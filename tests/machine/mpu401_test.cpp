@@ -39,7 +39,7 @@ class MpuReset : public ::testing::TestWithParam<MpuCase> {};
 
 TEST_P(MpuReset, AcknowledgesOnlyWhereItIs) {
     host::SoundCards cards;
-    cards.mpu401 = GetParam().installed;
+    cards.Set(machine::Card::Mpu401, GetParam().installed);
     SoundPc pc(Quiet(cards));
     EXPECT_EQ(ResetMidi(pc, GetParam().tried), GetParam().answers);
     EXPECT_EQ(ResetMidi(pc, GetParam().tried), GetParam().answers);  // again, from UART mode

@@ -57,7 +57,7 @@ TEST_P(AdlibCard, TimerTestFindsTheCard) {
 
 TEST_P(AdlibCard, NothingAnswersWithoutTheCard) {
     host::SoundCards cards;
-    cards.adlib = false;
+    cards.Without(machine::Card::Adlib);
     SoundPc pc(WithOpl(GetParam(), cards));
     EXPECT_EQ(pc.In(kIndex), 0xFF);
     EXPECT_FALSE(DetectAdlib(pc));

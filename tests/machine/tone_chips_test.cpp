@@ -74,7 +74,7 @@ TEST(TandyChip, NoiseVoiceSounds) {
 
 TEST(TandyChip, NoChipWithoutTheCard) {
     host::SoundCards cards;
-    cards.tandy = false;
+    cards.Without(machine::Card::Tandy);
     SoundPc pc(Quiet(cards));
     TandyVoice(pc, 0, 254, 0);
     EXPECT_EQ(Peak(pc.Record(0.2)), 0);
@@ -171,7 +171,7 @@ TEST(CmsChips, ResetAndSoundEnableSilence) {
 
 TEST(CmsChips, CardAnswersOnlyAtItsPort) {
     host::SoundCards cards;
-    cards.cms = 0x240;
+    cards.With(machine::Card::Cms, 0x240);
     SoundPc pc(Quiet(cards));
     CmsNote(pc, 0x220, 0, 227, 3, 11, 11);
     EXPECT_EQ(Peak(pc.Record(0.1)), 0);

@@ -148,7 +148,7 @@ struct StatusCounter : machine::PortDevice {
 
 TEST(Adlib, EveryRegisterWriteWaitsFortyOneStatusReads) {
     host::Options options;
-    options.cards.adlib = false;
+    options.cards.Without(machine::Card::Adlib);
     harness::Pc pc(machine::MachineType::Vga, options);
     StatusCounter counter;
     pc.m().Map(0x388, 0x389, &counter);

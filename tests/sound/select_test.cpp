@@ -22,13 +22,10 @@ void WritePatches(const harness::ScratchDir& dir) {
     for (const char* f : {"PAT_GM.DAT", "PAT_MT32.DAT", "PAT_CUST.DAT"}) dir.Write(f, kMidiPatch);
 }
 
-host::SoundCards NoCards() { return {false, false, std::nullopt, std::nullopt}; }
+host::SoundCards NoCards() { return host::SoundCards::None(); }
 // The interface card at `port`, and no C/MS card that could share its ports.
 host::SoundCards Mpu(std::optional<uint16_t> port) {
-    host::SoundCards c;
-    c.mpu401 = port;
-    c.cms.reset();
-    return c;
+    return host::SoundCards().Set(machine::Card::Mpu401, port).Without(machine::Card::Cms);
 }
 
 std::string Report(const char* name, const char* port) {
@@ -188,7 +185,7 @@ TEST(Selection, AMissingPatchFileIsAFatalStop) {
 TEST(Detection, AdlibTimerTestWritesAndAnswer) {
     for (bool card : {true, false}) {
         host::Options options;
-        options.cards.adlib = card;
+        options.cards.Set(machine::Card::Adlib, card ? std::optional<uint16_t>(0) : std::nullopt);
         harness::Pc pc(MachineType::Vga, options);
         pc.Run([&] {
             BasePort = 0;

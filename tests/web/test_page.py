@@ -28,8 +28,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SITE = None
 ZUBI = None
 BASE = None
-DATA_FILES = ["MAP.DAT", "MAPTILES.DAT", "SPRITES.DAT", "FONTS.DAT", "THEME.DAT", "PAT_ADLB.DAT",
-              "PAT_GM.DAT", "PAT_MT32.DAT", "PAT_CUST.DAT", "TEXTS.DAT"]
+# The game's data files, from the one list of them that every build reads.
+DATA_FILES = [line.strip() for line in open(os.path.join(HERE, "..", "..", "data", "files.list"))
+              if line.strip() and not line.startswith("#")]
 
 
 def read_png(path):
