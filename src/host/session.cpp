@@ -210,17 +210,16 @@ machine::PcConfig PcConfigOf(const Options& o) { return {o.machine, o.clock, o.c
 int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
     // Files that cannot serve are refused before anything is written; the
     // host options' exit code says so.
-    constexpr int kBadOption = 64;
     ResetOutputFailures();
     if (auto err = OutputNamingGameFile(o)) {
         std::fprintf(stderr, "zubi: %s\n", err->c_str());
-        return kBadOption;
+        return kBadOptionExit;
     }
     std::vector<ScriptLine> script;
     if (!o.inputScript.empty()) {
         if (auto err = LoadScript(o.inputScript, script)) {
             std::fprintf(stderr, "zubi: %s\n", err->c_str());
-            return kBadOption;
+            return kBadOptionExit;
         }
     }
     if (!o.recordScript.empty()) StartRecording(o.recordScript, OplName(o.opl));
@@ -244,7 +243,7 @@ int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
         pc->CloseSinks();
         StopRecording();
         m.SetHost(nullptr);
-        return 64;
+        return kBadOptionExit;
     }
     host.Start(std::move(script), std::move(frontEnd));
     if (!host.HasFrontEnd() && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, kPaceSlotNs);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     int code = 0;
     if (auto error = host::ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "zubi: %s\n", error->c_str());
-        code = 64;
+        code = host::kBadOptionExit;
     } else if (options.help) {
         std::fputs(host::HostHelp().c_str(), stderr);
     } else if (options.version) {
