@@ -13,6 +13,7 @@
 #include "host/input.h"
 #include "host/web.h"
 #include "host/web_page.h"
+#include "machine/keyboard.h"
 #include "machine/pc.h"
 
 namespace host::web {
@@ -22,30 +23,36 @@ namespace {
 // Keys and gamepad changes that came while the program waited.
 std::vector<InputEvent> g_events;
 
-// The script name of a key the page reports, or nothing for keys that stay
-// the browser's.  Letters and every other printable character are typed as
-// they come; the others by their names.
-struct NamedKey {
-    const char* page;
-    const char* name;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"ArrowUp", "Up"},     {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},
-    {"Enter", "Enter"},    {"Escape", "Esc"},     {" ", "Space"},        {"Backspace", "Backspace"},
-    {"Tab", "Tab"},        {"Home", "Home"},      {"End", "End"},        {"PageUp", "PgUp"},
-    {"PageDown", "PgDn"},  {"Insert", "Ins"},     {"Delete", "Del"},     {"F1", "F1"},
-    {"F2", "F2"},          {"F3", "F3"},          {"F4", "F4"},          {"F5", "F5"},
-    {"F6", "F6"},          {"F7", "F7"},          {"F8", "F8"},          {"F9", "F9"},
-    {"F10", "F10"},
+// The browser's keys that type no character, by their names in
+// KeyboardEvent.key, at their places on the PC keyboard; what the PC key
+// gives is the machine's (machine/keyboard.h).  The cursor keys are the grey
+// ones: the browser's names say already what Num Lock made of the keypad.
+constexpr machine::HostKeyPlace<std::string_view> kBrowserKeys[] = {
+    {"Escape", 0x01, machine::KeyBlock::Main},        {"Backspace", 0x0E, machine::KeyBlock::Main},
+    {"Tab", 0x0F, machine::KeyBlock::Main},           {"Enter", 0x1C, machine::KeyBlock::Main},
+    {" ", 0x39, machine::KeyBlock::Main},             {"F1", 0x3B, machine::KeyBlock::Main},
+    {"F2", 0x3C, machine::KeyBlock::Main},            {"F3", 0x3D, machine::KeyBlock::Main},
+    {"F4", 0x3E, machine::KeyBlock::Main},            {"F5", 0x3F, machine::KeyBlock::Main},
+    {"F6", 0x40, machine::KeyBlock::Main},            {"F7", 0x41, machine::KeyBlock::Main},
+    {"F8", 0x42, machine::KeyBlock::Main},            {"F9", 0x43, machine::KeyBlock::Main},
+    {"F10", 0x44, machine::KeyBlock::Main},           {"Home", 0x47, machine::KeyBlock::Extended},
+    {"ArrowUp", 0x48, machine::KeyBlock::Extended},   {"PageUp", 0x49, machine::KeyBlock::Extended},
+    {"ArrowLeft", 0x4B, machine::KeyBlock::Extended}, {"ArrowRight", 0x4D, machine::KeyBlock::Extended},
+    {"End", 0x4F, machine::KeyBlock::Extended},       {"ArrowDown", 0x50, machine::KeyBlock::Extended},
+    {"PageDown", 0x51, machine::KeyBlock::Extended},  {"Insert", 0x52, machine::KeyBlock::Extended},
+    {"Delete", 0x53, machine::KeyBlock::Extended},
 };
 
+// The script name of a key the page reports, or nothing for keys that stay
+// the browser's.  Letters and every other printable character are typed as
+// they come (the browser has applied Shift and the layout); the others by
+// the names of their PC keys.
 std::optional<std::string> KeyName(const page::Key& e) {
     const std::string_view key = e.key;
     if (e.ctrl && (key == "Pause" || key == "Cancel")) return "Ctrl-Break";
     if (e.ctrl && (key == "c" || key == "C")) return "Ctrl-C";
     if (e.ctrl || e.alt || e.meta) return std::nullopt;
-    for (const NamedKey& k : kNamedKeys)
-        if (key == k.page) return std::string(k.name);
+    if (const machine::KeyPlace* place = machine::PlaceOf(kBrowserKeys, key)) return std::string(place->plain);
     if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7F) return std::string(key);
     return std::nullopt;
 }

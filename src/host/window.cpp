@@ -107,15 +107,9 @@ Rect FitPicture(int w, int h, Scaling scaling) {
 
 namespace {
 
-// Where each key of the host's keyboard sits on the PC keyboard; what the
-// PC key gives is the machine's (machine/keyboard.h).
-struct HostKey {
-    SDL_Scancode scancode;
-    uint8_t scan;
-    machine::KeyBlock block;
-};
-
-constexpr HostKey kHostKeys[] = {
+// Where each of SDL's keys (by its place, the scancode) sits on the PC
+// keyboard; what the PC key gives is the machine's (machine/keyboard.h).
+constexpr machine::HostKeyPlace<SDL_Scancode> kSdlKeys[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, machine::KeyBlock::Main},
     {SDL_SCANCODE_1, 0x02, machine::KeyBlock::Main},
     {SDL_SCANCODE_2, 0x03, machine::KeyBlock::Main},
@@ -207,12 +201,6 @@ constexpr HostKey kHostKeys[] = {
     {SDL_SCANCODE_DELETE, 0x53, machine::KeyBlock::Extended},
 };
 
-const machine::KeyPlace* PlaceOf(SDL_Scancode scancode) {
-    for (const HostKey& k : kHostKeys)
-        if (k.scancode == scancode) return machine::PlaceOf(k.scan, k.block);
-    return nullptr;
-}
-
 PcKey Key(const std::string& name, uint8_t scan) {
     const auto code = machine::KeyByName(name);
     if (!code) return {};
@@ -239,7 +227,7 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
         if (sym == SDLK_c || (!letter && scancode == SDL_SCANCODE_C)) return Key("Ctrl-C", 0x2E);
         return {};
     }
-    const machine::KeyPlace* place = PlaceOf(scancode);
+    const machine::KeyPlace* place = machine::PlaceOf(kSdlKeys, scancode);
     if (letter || (place && place->plain && place->plain[0] >= 'a' && place->plain[0] <= 'z' && !place->plain[1])) {
         // A letter: the layout's, or the US keyboard's at this place when the
         // layout puts something else there.

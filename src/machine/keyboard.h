@@ -3,6 +3,7 @@
 // Ctrl-Break flag.  Keys arrive from the host; DOS reads them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -30,6 +31,23 @@ struct KeyPlace {
 };
 // The key at scan code `scan` of `block`, or nullptr.
 const KeyPlace* PlaceOf(uint8_t scan, KeyBlock block);
+
+// A key of a host's keyboard (as the host's API names it) at its place on
+// the PC keyboard.  A front end's key table is a list of these; what the
+// place gives, its names and characters, is the PC keyboard's above.
+template <typename HostKey>
+struct HostKeyPlace {
+    HostKey key;
+    uint8_t scan;
+    KeyBlock block;
+};
+// The PC key of `key` in a front end's `table`, or nullptr.
+template <typename HostKey, std::size_t N, typename Key>
+const KeyPlace* PlaceOf(const HostKeyPlace<HostKey> (&table)[N], const Key& key) {
+    for (const HostKeyPlace<HostKey>& k : table)
+        if (k.key == key) return PlaceOf(k.scan, k.block);
+    return nullptr;
+}
 
 // The key a script or a front end names: "Up", "Enter", "F1", "Ctrl-C", a
 // single printable character ...  "Ctrl-Break" is not a buffer key; see
