@@ -24,23 +24,23 @@ namespace {
 std::vector<InputEvent> g_events;
 
 // The browser's keys that type no character, by their names in
-// KeyboardEvent.key, at their places on the PC keyboard; what the PC key
-// gives is the machine's (machine/keyboard.h).  The cursor keys are the grey
-// ones: the browser's names say already what Num Lock made of the keypad.
+// KeyboardEvent.key, and the PC keys they are; what a PC key gives is the
+// machine's (machine/keyboard.h).  The cursor keys are the grey ones: the
+// browser's names say already what Num Lock made of the keypad.
 constexpr machine::HostKeyPlace<std::string_view> kBrowserKeys[] = {
-    {"Escape", 0x01, machine::KeyBlock::Main},        {"Backspace", 0x0E, machine::KeyBlock::Main},
-    {"Tab", 0x0F, machine::KeyBlock::Main},           {"Enter", 0x1C, machine::KeyBlock::Main},
-    {" ", 0x39, machine::KeyBlock::Main},             {"F1", 0x3B, machine::KeyBlock::Main},
-    {"F2", 0x3C, machine::KeyBlock::Main},            {"F3", 0x3D, machine::KeyBlock::Main},
-    {"F4", 0x3E, machine::KeyBlock::Main},            {"F5", 0x3F, machine::KeyBlock::Main},
-    {"F6", 0x40, machine::KeyBlock::Main},            {"F7", 0x41, machine::KeyBlock::Main},
-    {"F8", 0x42, machine::KeyBlock::Main},            {"F9", 0x43, machine::KeyBlock::Main},
-    {"F10", 0x44, machine::KeyBlock::Main},           {"Home", 0x47, machine::KeyBlock::Extended},
-    {"ArrowUp", 0x48, machine::KeyBlock::Extended},   {"PageUp", 0x49, machine::KeyBlock::Extended},
-    {"ArrowLeft", 0x4B, machine::KeyBlock::Extended}, {"ArrowRight", 0x4D, machine::KeyBlock::Extended},
-    {"End", 0x4F, machine::KeyBlock::Extended},       {"ArrowDown", 0x50, machine::KeyBlock::Extended},
-    {"PageDown", 0x51, machine::KeyBlock::Extended},  {"Insert", 0x52, machine::KeyBlock::Extended},
-    {"Delete", 0x53, machine::KeyBlock::Extended},
+    {"Escape", machine::PcKey::Esc},          {"Backspace", machine::PcKey::Backspace},
+    {"Tab", machine::PcKey::Tab},             {"Enter", machine::PcKey::Enter},
+    {" ", machine::PcKey::Space},             {"F1", machine::PcKey::F1},
+    {"F2", machine::PcKey::F2},               {"F3", machine::PcKey::F3},
+    {"F4", machine::PcKey::F4},               {"F5", machine::PcKey::F5},
+    {"F6", machine::PcKey::F6},               {"F7", machine::PcKey::F7},
+    {"F8", machine::PcKey::F8},               {"F9", machine::PcKey::F9},
+    {"F10", machine::PcKey::F10},             {"Home", machine::PcKey::Home},
+    {"ArrowUp", machine::PcKey::Up},          {"PageUp", machine::PcKey::PageUp},
+    {"ArrowLeft", machine::PcKey::Left},      {"ArrowRight", machine::PcKey::Right},
+    {"End", machine::PcKey::End},             {"ArrowDown", machine::PcKey::Down},
+    {"PageDown", machine::PcKey::PageDown},   {"Insert", machine::PcKey::Insert},
+    {"Delete", machine::PcKey::Delete},
 };
 
 // The script name of a key the page reports, or nothing for keys that stay
