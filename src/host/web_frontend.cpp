@@ -13,6 +13,7 @@
 #include "host/input.h"
 #include "host/web.h"
 #include "host/web_page.h"
+#include "machine/keyboard.h"
 #include "machine/pc.h"
 
 namespace host::web {
@@ -22,30 +23,36 @@ namespace {
 // Keys and gamepad changes that came while the program waited.
 std::vector<InputEvent> g_events;
 
-// The script name of a key the page reports, or nothing for keys that stay
-// the browser's.  Letters and every other printable character are typed as
-// they come; the others by their names.
-struct NamedKey {
-    const char* page;
-    const char* name;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"ArrowUp", "Up"},     {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},
-    {"Enter", "Enter"},    {"Escape", "Esc"},     {" ", "Space"},        {"Backspace", "Backspace"},
-    {"Tab", "Tab"},        {"Home", "Home"},      {"End", "End"},        {"PageUp", "PgUp"},
-    {"PageDown", "PgDn"},  {"Insert", "Ins"},     {"Delete", "Del"},     {"F1", "F1"},
-    {"F2", "F2"},          {"F3", "F3"},          {"F4", "F4"},          {"F5", "F5"},
-    {"F6", "F6"},          {"F7", "F7"},          {"F8", "F8"},          {"F9", "F9"},
-    {"F10", "F10"},
+// The browser's keys that type no character, by their names in
+// KeyboardEvent.key, and the PC keys they are; what a PC key gives is the
+// machine's (machine/keyboard.h).  The cursor keys are the grey ones: the
+// browser's names say already what Num Lock made of the keypad.
+constexpr machine::HostKeyPlace<std::string_view> kBrowserKeys[] = {
+    {"Escape", machine::PcKey::Esc},          {"Backspace", machine::PcKey::Backspace},
+    {"Tab", machine::PcKey::Tab},             {"Enter", machine::PcKey::Enter},
+    {" ", machine::PcKey::Space},             {"F1", machine::PcKey::F1},
+    {"F2", machine::PcKey::F2},               {"F3", machine::PcKey::F3},
+    {"F4", machine::PcKey::F4},               {"F5", machine::PcKey::F5},
+    {"F6", machine::PcKey::F6},               {"F7", machine::PcKey::F7},
+    {"F8", machine::PcKey::F8},               {"F9", machine::PcKey::F9},
+    {"F10", machine::PcKey::F10},             {"Home", machine::PcKey::Home},
+    {"ArrowUp", machine::PcKey::Up},          {"PageUp", machine::PcKey::PageUp},
+    {"ArrowLeft", machine::PcKey::Left},      {"ArrowRight", machine::PcKey::Right},
+    {"End", machine::PcKey::End},             {"ArrowDown", machine::PcKey::Down},
+    {"PageDown", machine::PcKey::PageDown},   {"Insert", machine::PcKey::Insert},
+    {"Delete", machine::PcKey::Delete},
 };
 
+// The script name of a key the page reports, or nothing for keys that stay
+// the browser's.  Letters and every other printable character are typed as
+// they come (the browser has applied Shift and the layout); the others by
+// the names of their PC keys.
 std::optional<std::string> KeyName(const page::Key& e) {
     const std::string_view key = e.key;
     if (e.ctrl && (key == "Pause" || key == "Cancel")) return "Ctrl-Break";
     if (e.ctrl && (key == "c" || key == "C")) return "Ctrl-C";
     if (e.ctrl || e.alt || e.meta) return std::nullopt;
-    for (const NamedKey& k : kNamedKeys)
-        if (key == k.page) return std::string(k.name);
+    if (const machine::KeyPlace* place = machine::PlaceOf(kBrowserKeys, key)) return std::string(place->plain);
     if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7F) return std::string(key);
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // Ctrl-Break flag.  Keys arrive from the host; DOS reads them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -19,17 +20,45 @@ struct KeyCode {
 // keypad Enter and keypad /).
 enum class KeyBlock : uint8_t { Main, Keypad, Extended };
 
+// The keys of the PC keyboard (the US layout), in the order of their scan
+// codes; the extended block's follow.  The front ends' key tables name them.
+enum class PcKey : uint8_t {
+    Esc, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, Digit0, Minus, Equals,
+    Backspace, Tab, Q, W, E, R, T, Y, U, I, O, P, LeftBracket, RightBracket, Enter, A, S, D, F, G, H, J, K, L,
+    Semicolon, Apostrophe, Grave, Backslash, Z, X, C, V, B, N, M, Comma, Period, Slash, KpMultiply, Space, F1,
+    F2, F3, F4, F5, F6, F7, F8, F9, F10, Kp7, Kp8, Kp9, KpMinus, Kp4, Kp5, Kp6, KpPlus, Kp1, Kp2, Kp3, Kp0,
+    KpPeriod, NonUsBackslash, KpEnter, KpDivide, Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert,
+    Delete,
+};
+constexpr std::size_t kPcKeys = static_cast<std::size_t>(PcKey::Delete) + 1;
+
 // A key of the PC keyboard: its scan code and the key names it gives without
 // and with Shift (on the keypad: without and with Num Lock); nullptr where
 // it gives nothing.
 struct KeyPlace {
+    PcKey key;
     uint8_t scan;
     KeyBlock block;
     const char* plain;
     const char* shifted;
 };
-// The key at scan code `scan` of `block`, or nullptr.
-const KeyPlace* PlaceOf(uint8_t scan, KeyBlock block);
+const KeyPlace& PlaceOf(PcKey key);
+
+// A key of a host's keyboard, as the host's API names it, and the PC key it
+// is.  A front end's key table is a list of these; what the PC key gives,
+// its scan code, names and characters, is the PC keyboard's table.
+template <typename HostKey>
+struct HostKeyPlace {
+    HostKey key;
+    PcKey pc;
+};
+// The PC key of `key` in a front end's `table`, or nullptr.
+template <typename HostKey, std::size_t N, typename Key>
+const KeyPlace* PlaceOf(const HostKeyPlace<HostKey> (&table)[N], const Key& key) {
+    for (const HostKeyPlace<HostKey>& k : table)
+        if (k.key == key) return &PlaceOf(k.pc);
+    return nullptr;
+}
 
 // The key a script or a front end names: "Up", "Enter", "F1", "Ctrl-C", a
 // single printable character ...  "Ctrl-Break" is not a buffer key; see

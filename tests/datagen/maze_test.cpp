@@ -43,6 +43,7 @@ struct BrokenMaze {
   std::function<void(std::vector<std::string>&)> breakIt;
   const char* message;  // what the failure must say, place included
 };
+void PrintTo(const BrokenMaze& c, std::ostream* os) { *os << c.name; }
 
 class BrokenMazes : public testing::TestWithParam<BrokenMaze> {};
 

@@ -68,6 +68,7 @@ struct BrokenText {
   std::string text;
   std::string message;
 };
+void PrintTo(const BrokenText& c, std::ostream* os) { *os << c.name; }
 
 class BrokenTexts : public testing::TestWithParam<BrokenText> {};
 

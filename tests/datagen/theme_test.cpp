@@ -44,6 +44,7 @@ struct BrokenTheme {
   const char* text;
   const char* message;
 };
+void PrintTo(const BrokenTheme& c, std::ostream* os) { *os << c.name; }
 
 class BrokenThemes : public testing::TestWithParam<BrokenTheme> {};
 

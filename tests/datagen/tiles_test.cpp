@@ -87,6 +87,7 @@ struct BadPicture {
   const char* text;
   const char* message;
 };
+void PrintTo(const BadPicture& c, std::ostream* os) { *os << c.name; }
 
 class BadPictures : public testing::TestWithParam<BadPicture> {};
 

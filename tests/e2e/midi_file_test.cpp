@@ -160,6 +160,7 @@ struct WayOut {
     std::string script;
     int signal;
 };
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 class MidiFileWayOut : public ::testing::TestWithParam<WayOut> {};
 

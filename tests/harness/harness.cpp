@@ -172,4 +172,19 @@ Process RunZubi(const std::vector<std::string>& args, const std::string& dir, co
     return p;
 }
 
+std::string CaseName(std::string_view text) {
+    std::string out;
+    bool gap = false;
+    for (const char c : text) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out += '_';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace harness

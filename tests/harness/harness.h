@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/options.h"
@@ -108,5 +109,9 @@ Process RunZubi(const std::vector<std::string>& args, const std::string& dir,
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// A parameterised case's name made of `text`: its letters and digits, each
+// run of anything else between them one underscore.
+std::string CaseName(std::string_view text);
 
 }  // namespace harness

@@ -67,9 +67,15 @@ TEST_P(SampledPicture, IsThePictureOfEveryFrameOfAGame) {
     EXPECT_LT(check.rowsRendered, static_cast<uint64_t>(check.frames) * 100);
 }
 
+std::string AdapterName(const ::testing::TestParamInfo<machine::MachineType>& info) {
+    constexpr const char* kNames[] = {"Vga", "Ega", "Mcga", "Cga", "Pcjr", "Tandy1000", "TandyTl", "Mda"};
+    return kNames[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Adapters, SampledPicture,
                          ::testing::Values(machine::MachineType::Vga, machine::MachineType::Ega,
                                            machine::MachineType::Mcga, machine::MachineType::Cga,
-                                           machine::MachineType::Pcjr, machine::MachineType::Tandy1000));
+                                           machine::MachineType::Pcjr, machine::MachineType::Tandy1000),
+                         AdapterName);
 
 }  // namespace

@@ -45,10 +45,20 @@ TEST_P(MpuReset, AcknowledgesOnlyWhereItIs) {
     EXPECT_EQ(ResetMidi(pc, GetParam().tried), GetParam().answers);  // again, from UART mode
 }
 
+void PrintTo(const MpuCase& c, std::ostream* os) {
+    *os << std::hex << std::uppercase;
+    if (c.installed)
+        *os << "at_" << *c.installed;
+    else
+        *os << "none";
+    *os << "_tried_" << c.tried << std::dec;
+}
+
 INSTANTIATE_TEST_SUITE_P(Ports, MpuReset,
                          ::testing::Values(MpuCase{0x330, 0x330, true}, MpuCase{0x300, 0x300, true},
                                            MpuCase{0x330, 0x300, false}, MpuCase{std::nullopt, 0x330, false},
-                                           MpuCase{0x330, 0x220, false}));  // the C/MS card is there
+                                           MpuCase{0x330, 0x220, false}),  // the C/MS card is there
+                         ::testing::PrintToStringParamName());
 
 TEST(Mpu401Card, StatusBitsFollowTheAcknowledge) {
     SoundPc pc;

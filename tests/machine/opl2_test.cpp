@@ -5,6 +5,10 @@
 
 #include "harness/sound_probe.h"
 
+namespace machine {
+void PrintTo(OplEmulator e, std::ostream* os) { *os << host::OplName(e); }
+}  // namespace machine
+
 namespace soundprobe {
 namespace {
 
@@ -69,6 +73,7 @@ struct TimerCase {
     double waitUs;   // emulated time between the start and the status read
     uint8_t status;  // top three bits
 };
+void PrintTo(const TimerCase& c, std::ostream* os) { *os << harness::CaseName(c.what); }
 
 class AdlibTimer : public ::testing::TestWithParam<std::tuple<TimerCase, OplEmulator>> {};
 
@@ -97,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TimerCase{"timer 2, one step of 320 us, run out", 3, 0xFF, 0x42, 340, 0xA0},
                       TimerCase{"timer 1 masked", 2, 0xFF, 0x61, 1000, 0x00},
                       TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}),
-                       ::testing::ValuesIn(kEmulators)));
+                       ::testing::ValuesIn(kEmulators)),
+    [](const auto& info) {
+        return ::testing::PrintToString(std::get<0>(info.param)) + "_" + ::testing::PrintToString(std::get<1>(info.param));
+    });
 
 TEST_P(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
     SoundPc pc(WithOpl(GetParam()));
@@ -153,6 +161,9 @@ struct NoteCase {
     uint8_t block;
     int hertz;  // fnum x 49,716 / 2^(20 - block), the chip's own clock
 };
+void PrintTo(const NoteCase& c, std::ostream* os) {
+    *os << "channel" << c.channel << "_fnum" << c.fnum << "_block" << int{c.block};
+}
 
 class AdlibNote : public ::testing::TestWithParam<std::tuple<NoteCase, OplEmulator>> {};
 
@@ -175,7 +186,11 @@ TEST_P(AdlibNote, KeyOnSoundsTheFrequencyOfFnumAndBlock) {
 INSTANTIATE_TEST_SUITE_P(Notes, AdlibNote,
                          ::testing::Combine(::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
                                                               NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}),
-                                            ::testing::ValuesIn(kEmulators)));
+                                            ::testing::ValuesIn(kEmulators)),
+                         [](const auto& info) {
+                             return ::testing::PrintToString(std::get<0>(info.param)) + "_" +
+                                    ::testing::PrintToString(std::get<1>(info.param));
+                         });
 
 // The carrier's waveform register as set, with and without register 1's
 // waveform enable: the sound of one second of the note.

@@ -30,9 +30,12 @@ TEST_P(SpeakerTone, SoundsTheTimerOverTheDivisor) {
     EXPECT_GT(Peak(c), 1000);
 }
 
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << "divisor_" << c.divisor; }
+
 INSTANTIATE_TEST_SUITE_P(Divisors, SpeakerTone,
                          ::testing::Values(ToneCase{2711, 440}, ToneCase{3977, 300}, ToneCase{1193, 1000},
-                                           ToneCase{136, 8773}, ToneCase{65535, 18}));
+                                           ToneCase{136, 8773}, ToneCase{65535, 18}),
+                         ::testing::PrintToStringParamName());
 
 // The count as the timer takes it in its other access modes: one byte,
 // low or high, is the whole count.

@@ -30,10 +30,13 @@ TEST_P(TandyTone, SoundsTheVoiceAtItsDivider) {
     EXPECT_NEAR(RisingCrossings(pc.Record(1.0)), GetParam().hertz, 1);
 }
 
+void PrintTo(const TandyCase& c, std::ostream* os) { *os << "voice" << c.voice << "_divider_" << c.divider; }
+
 INSTANTIATE_TEST_SUITE_P(Dividers, TandyTone,
                          ::testing::Values(TandyCase{0, 254, 440}, TandyCase{1, 127, 881}, TandyCase{2, 1017, 110},
                                            TandyCase{0, 0, 109},  // 0 counts 1,024
-                                           TandyCase{2, 15, 7457}));
+                                           TandyCase{2, 15, 7457}),
+                         ::testing::PrintToStringParamName());
 
 TEST(TandyChip, AttenuationFallsTwoDecibelsAStep) {
     int loudest = 0;
@@ -126,10 +129,16 @@ TEST_P(CmsTone, SoundsTheNoteInItsOctave) {
     EXPECT_NEAR(RisingCrossings(c, 1), t.hertz, 1 + t.hertz / 500);
 }
 
+void PrintTo(const CmsCase& c, std::ostream* os) {
+    *os << "chip_" << std::hex << std::uppercase << c.chip << std::dec << "_voice" << c.voice << "_note" << int{c.note}
+        << "_octave" << int{c.octave};
+}
+
 INSTANTIATE_TEST_SUITE_P(Notes, CmsTone,
                          ::testing::Values(CmsCase{0x220, 0, 227, 3, 440}, CmsCase{0x220, 1, 0, 4, 489},
                                            CmsCase{0x220, 2, 255, 4, 977}, CmsCase{0x220, 5, 102, 0, 38},
-                                           CmsCase{0x220, 4, 170, 6, 2933}, CmsCase{0x222, 3, 227, 3, 440}));
+                                           CmsCase{0x220, 4, 170, 6, 2933}, CmsCase{0x222, 3, 227, 3, 440}),
+                         ::testing::PrintToStringParamName());
 
 TEST(CmsChips, AmplitudesAreLeftAndRight) {
     SoundPc pc;

@@ -122,7 +122,8 @@ TEST_P(ScoreFileTooShort, StopsWithError100) {
     EXPECT_EQ(pc.host().console, "Runtime error 100 at reading SCORES.DAT.\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ScoreFileTooShort, testing::Values(ShortFile{0}, ShortFile{44}, ShortFile{48}));
+INSTANTIATE_TEST_SUITE_P(Lengths, ScoreFileTooShort, testing::Values(ShortFile{0}, ShortFile{44}, ShortFile{48}),
+                         [](const auto& info) { return std::to_string(info.param.bytes) + "_bytes"; });
 
 TEST(ScoreFile, AReadOnlyFileGivesTheDefaultsAndStopsTheSaveWithError5) {
     harness::ScratchDir dir;

@@ -102,6 +102,13 @@ TEST_P(Selection, ReportsTheChosenDevice) {
 
 const MachineType kVga = MachineType::Vga;
 
+std::string SelectName(const testing::TestParamInfo<SelectCase>& info) {
+    const SelectCase& c = info.param;
+    const std::string tail = harness::CaseName(c.tail);
+    const char* on = c.type == MachineType::Pcjr ? "_on_the_PCjr" : c.type == MachineType::Tandy1000 ? "_on_the_Tandy_1000" : "";
+    return (tail.empty() ? "no_switch" : tail) + "_gives_" + harness::CaseName(c.name) + on;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Switches, Selection,
     testing::Values(
@@ -130,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Autodetection without an AdLib card.
         SelectCase{"", NoCards(), kVga, true, "PC Speaker", "0061", kSpeaker},
         SelectCase{"", NoCards(), MachineType::Pcjr, true, "Tandy/PCJr", "00C0", kTandy},
-        SelectCase{"", NoCards(), MachineType::Tandy1000, true, "Tandy/PCJr", "00C0", kTandy}));
+        SelectCase{"", NoCards(), MachineType::Tandy1000, true, "Tandy/PCJr", "00C0", kTandy}),
+    SelectName);
 
 TEST(Selection, EveryPortFormOfTheCmsAndMidiSwitches) {
     for (int value : {kCms, kGeneralMidi, kMt32, kCustomMidi}) {

@@ -46,13 +46,21 @@ TEST_P(Switches, WholeParametersWithoutRegardToCase) {
     EXPECT_EQ(SwitchGiven(GetParam().name), GetParam().given) << '"' << GetParam().tail << '"';
 }
 
+std::string SwitchName(const testing::TestParamInfo<SwitchCase>& info) {
+    const SwitchCase& c = info.param;
+    const std::string tail = harness::CaseName(c.tail);
+    const std::string name = std::string(c.name) == "/?" ? "help" : harness::CaseName(c.name);
+    return (tail.empty() ? "empty" : tail) + (c.given ? "_gives_" : "_lacks_") + name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tails, Switches,
     testing::Values(SwitchCase{"  /SAFE   /joy", "/safe", true}, SwitchCase{"/safe:1", "/safe", false},
                     SwitchCase{"/Joy", "/joy", true}, SwitchCase{"/joystick", "/joy", false},
                     SwitchCase{"-joy", "/joy", false}, SwitchCase{"/joy/safe", "/joy", false},
                     SwitchCase{"", "/joy", false}, SwitchCase{"/cms:240", "/CMS:240", true},
-                    SwitchCase{"\t/debug\t", "/debug", true}, SwitchCase{"x /? y", "/?", true}));
+                    SwitchCase{"\t/debug\t", "/debug", true}, SwitchCase{"x /? y", "/?", true}),
+    SwitchName);
 
 TEST(Keys, FlushLeavesNothingAndExtendedKeysComeInTwoReads) {
     harness::Pc pc;

@@ -137,6 +137,45 @@ TEST(PageSession, TakesTheGamesKeysAndLeavesTheBrowserItsOwn) {
     EXPECT_EQ(g_page.onKey, nullptr);
 }
 
+TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    const host::Options o;
+    const auto fe = host::web::MakePageFrontEnd(o, pc->machine());
+    ASSERT_NE(g_page.onKey, nullptr);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    fe->Poll();  // what an earlier test pressed
+    while (!kb.Empty()) kb.Pop();
+    struct Case {
+        const char* key;
+        bool ctrl;
+        uint8_t scan, ch;
+    };
+    for (const Case& c : {Case{"a", false, 0x1E, 'a'},       Case{"A", false, 0x1E, 'A'},
+                          Case{"!", false, 0x02, '!'},       Case{"8", false, 0x09, '8'},
+                          Case{"ArrowUp", false, 0x48, 0},   Case{"ArrowDown", false, 0x50, 0},
+                          Case{"ArrowLeft", false, 0x4B, 0}, Case{"ArrowRight", false, 0x4D, 0},
+                          Case{"Enter", false, 0x1C, 0x0D},  Case{"Escape", false, 0x01, 0x1B},
+                          Case{" ", false, 0x39, 0x20},      Case{"Backspace", false, 0x0E, 0x08},
+                          Case{"Tab", false, 0x0F, 0x09},    Case{"F1", false, 0x3B, 0},
+                          Case{"F10", false, 0x44, 0},       Case{"Home", false, 0x47, 0},
+                          Case{"End", false, 0x4F, 0},       Case{"PageUp", false, 0x49, 0},
+                          Case{"PageDown", false, 0x51, 0},  Case{"Insert", false, 0x52, 0},
+                          Case{"Delete", false, 0x53, 0},    Case{"c", true, 0x2E, 0x03}}) {
+        host::web::page::Key k;
+        k.key = c.key;
+        k.ctrl = c.ctrl;
+        ASSERT_TRUE(g_page.onKey(k)) << c.key;
+        fe->Poll();
+        ASSERT_FALSE(kb.Empty()) << c.key;
+        const machine::KeyCode got = kb.Pop();
+        EXPECT_EQ(got.scan, c.scan) << c.key;
+        EXPECT_EQ(got.ch, c.ch) << c.key;
+        EXPECT_TRUE(kb.Empty()) << c.key;
+    }
+    fe->Shutdown();
+}
+
 // The page is given whole messages, cut from the byte stream by the
 // program: running status, real-time bytes in between, system exclusive
 // messages from F0 to F7.
