@@ -11,8 +11,8 @@
 #include <vector>
 #include <string>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/pc.h"

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 #include "machine/fft.h"
 #include "machine/mixer.h"

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "machine/pit.h"

@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/sound_setup.h"
 #include "machine/mixer.h"
 #include "machine/pc.h"
 

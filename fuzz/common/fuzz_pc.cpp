@@ -12,8 +12,9 @@
 #include <memory>
 #include <sstream>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
 #include "machine/dos.h"
 #include "platform/runtime.h"
 

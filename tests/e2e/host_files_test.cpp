@@ -19,8 +19,8 @@
 
 #include "e2e/hardening.h"
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/output_file.h"
+#include "host/output/output_file.h"
+#include "host/run/options.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "harness/harness.h"
 #include "e2e/hardening.h"
-#include "host/gamedir.h"
+#include "host/run/gamedir.h"
 
 namespace {
 

@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 #include "machine/mixer.h"
 #include "machine/pit.h"

@@ -16,7 +16,7 @@
 
 #include "e2e/hardening.h"
 #include "harness/harness.h"
-#include "host/options.h"
+#include "host/run/options.h"
 
 namespace {
 

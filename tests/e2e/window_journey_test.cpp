@@ -22,7 +22,7 @@
 #include "harness/harness.h"
 #include "e2e/hardening.h"
 #include "e2e/xserver.h"
-#include "host/window_fit.h"
+#include "host/frontend/window_fit.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/session.h"
 #include "machine/dos.h"
 #include "game/playloop.h"
 #include "input/joystick.h"

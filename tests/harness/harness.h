@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/keyboard.h"
 #include "machine/dos.h"
 #include "machine/machine.h"

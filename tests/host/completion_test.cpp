@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
+#include "host/run/options.h"
 #include "sound/device.h"
 
 namespace {

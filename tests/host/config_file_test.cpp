@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/output_file.h"
+#include "host/output/output_file.h"
+#include "host/run/options.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/term_keys.h"
-#include "host/terminal.h"
+#include "host/frontend/term_keys.h"
+#include "host/frontend/terminal.h"
 
 namespace {
 

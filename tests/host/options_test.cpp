@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/input.h"
-#include "host/options.h"
+#include "host/run/input.h"
+#include "host/run/options.h"
 
 namespace {
 

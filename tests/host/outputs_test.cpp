@@ -4,8 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/sound_setup.h"
 #include "machine/pc.h"
 #include "platform/platform.h"
 #include "harness/sound_probe.h"

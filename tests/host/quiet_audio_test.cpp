@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/sound_outputs.h"
+#include "host/output/audio_out.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "support/timer.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/input.h"
-#include "host/options.h"
+#include "host/run/input.h"
+#include "host/run/options.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "harness/harness.h"
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 #include "machine/renderer.h"
 #include "shell/startup.h"
 

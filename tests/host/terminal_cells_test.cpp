@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 
 namespace {
 

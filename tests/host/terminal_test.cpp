@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "harness/screen.h"

@@ -2,7 +2,7 @@
 // Where the window puts the picture: 4:3 as large as fits, or whole pixels.
 #include <gtest/gtest.h>
 
-#include "host/window_fit.h"
+#include "host/frontend/window_fit.h"
 
 namespace {
 

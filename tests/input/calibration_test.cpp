@@ -9,7 +9,7 @@
 #include "game/player.h"
 #include "harness/harness.h"
 #include "harness/screen.h"
-#include "host/input.h"
+#include "host/run/input.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "support/assets.h"

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/run/session.h"
 #include "harness/sound_probe.h"
 
 namespace soundprobe {

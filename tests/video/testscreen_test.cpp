@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/session.h"
+#include "host/output/snapshot.h"
 #include "support/datafile.h"
 #include "video_fixture.h"
 #include "harness/screen.h"

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/session.h"
-#include "host/web.h"
-#include "host/web_page.h"
+#include "host/run/native_session.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
+#include "host/web/web_frontend.h"
+#include "host/web/web_page.h"
+#include "host/web/web_sound.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "shell/startup.h"

@@ -2,7 +2,7 @@
 // The page's side of the web front end (web_page.h), through emscripten:
 // its HTML5 API for keys and gamepads, EM_ASM for the calls into the page's
 // script.  Built only for the page.
-#include "host/web_page.h"
+#include "host/web/web_page.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>

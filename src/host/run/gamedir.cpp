@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/gamedir.h"
+#include "host/run/gamedir.h"
 
 #include <dirent.h>
 #include <pwd.h>

@@ -3,27 +3,18 @@
 // WebAssembly, the picture on a canvas, keys and gamepads from the page,
 // the sound through an AudioWorklet, the console texts in a panel.  The page
 // runs the session as the native program does (session.h); the page is its
-// front end, with the page's sound and MIDI as its sinks.  Every call into
-// the page goes through web_page.h.
+// front end, with the page's sound and MIDI as its sinks (web_sound.h).
+// Every call into the page goes through web_page.h.
 #pragma once
 
 #include <memory>
 
-#include "host/frontend.h"
-#include "host/options.h"
-#include "host/session.h"
+#include "host/frontend/frontend.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
 #include "machine/machine.h"
-#include "machine/midi.h"
-#include "machine/mixer.h"
 
 namespace host::web {
-
-// The mixed sound of the chips, to the page's AudioWorklet; nullptr when
-// the page has no audio (no start gesture, or the browser refused it).
-std::unique_ptr<machine::AudioSink> OpenPageAudio();
-// The MIDI interface's messages, whole and at the machine's time of each,
-// to the synthesiser or the Web MIDI output that the page chose.
-std::unique_ptr<machine::MidiSink> OpenPageMidi(const machine::Machine& m);
 
 // The page as a front end: the picture to the canvas, keys and the gamepad
 // from the page, console texts to the page's panel, snapshots kept by the

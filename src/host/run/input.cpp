@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/input.h"
+#include "host/run/input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/output_file.h"
+#include "host/output/output_file.h"
 
 namespace host {
 

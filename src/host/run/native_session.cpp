@@ -2,10 +2,16 @@
 // The native program's session: the window, the terminal or nothing shows
 // the run; the sound goes to SDL audio, WAV files, FluidSynth, ALSA or MIDI
 // files; snapshots are PNG files.
+#include "host/run/native_session.h"
+
 #include <string>
 
-#include "host/frontend.h"
-#include "host/session.h"
+#include "host/frontend/frontend.h"
+#include "host/frontend/terminal.h"
+#include "host/frontend/window.h"
+#include "host/output/snapshot.h"
+#include "host/output/sound_setup.h"
+#include "host/run/session.h"
 
 namespace host {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/term_keys.h"
+#include "host/frontend/term_keys.h"
 
 #include <algorithm>
 #include <array>

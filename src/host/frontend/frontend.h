@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A host front end: shows the machine's picture and feeds it keys and stick
-// positions.  The window and the terminal are front ends; with none, nothing
-// is shown and nothing of SDL or the terminal is touched.
+// positions.  The window, the terminal and the web page are front ends; with
+// none, nothing is shown and nothing of SDL or the terminal is touched.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 
 namespace host {
@@ -33,17 +33,5 @@ public:
     // Safe to call more than once, and from any way out of the program.
     virtual void Shutdown() {}
 };
-
-// The window front end (SDL2); nullptr when no window can be opened.
-std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Machine& m);
-// The terminal front end; nullptr when standard output is not a terminal.
-std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::Machine& m);
-// Whether a graphical display is there for the window.
-bool WindowAvailable();
-// Why no window can be seen here ("cannot open display :1"); empty when one
-// can.  SDL's offscreen and dummy video drivers show nothing: no window.
-const std::string& NoWindowReason();
-// Whether DISPLAY or WAYLAND_DISPLAY names a display.
-bool DisplayNamed();
 
 }  // namespace host

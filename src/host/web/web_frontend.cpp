@@ -4,15 +4,17 @@
 // waits of the program's single thread given back to the browser, so that
 // the page never blocks.  The page's sinks and what the page brings to a
 // session are here too.
+#include "host/web/web_frontend.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/input.h"
-#include "host/web.h"
-#include "host/web_page.h"
+#include "host/run/input.h"
+#include "host/web/web_page.h"
+#include "host/web/web_sound.h"
 #include "machine/pc.h"
 
 namespace host::web {

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Snapshots of the picture as displayed.
+#include "host/output/snapshot.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "host/session.h"
 
 namespace host {
 

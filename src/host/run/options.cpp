@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/options.h"
+#include "host/run/options.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -2,7 +2,7 @@
 // Where the window puts the picture in its drawable.
 #pragma once
 
-#include "host/options.h"
+#include "host/run/options.h"
 
 namespace host::window {
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/gamedir.h"
-#include "host/library_log.h"
-#include "host/options.h"
-#include "host/output_file.h"
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/library_log.h"
+#include "host/output/midi_out.h"
+#include "host/output/output_file.h"
+#include "host/run/gamedir.h"
+#include "host/run/native_session.h"
+#include "host/run/options.h"
 #include "shell/startup.h"
 
 namespace {

@@ -2,11 +2,12 @@
 // The page's ends of the virtual PC's sound: the mixed stream of the chips
 // to the page's AudioWorklet, and the MIDI interface's messages to the page,
 // which plays them on its synthesiser or sends them to a Web MIDI output.
+#include "host/web/web_sound.h"
+
 #include <vector>
 
-#include "host/midi_parser.h"
-#include "host/web.h"
-#include "host/web_page.h"
+#include "host/output/midi_parser.h"
+#include "host/web/web_page.h"
 
 namespace host::web {
 

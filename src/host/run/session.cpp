@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/session.h"
+#include "host/run/session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <vector>
 
-#include "host/gamedir.h"
-#include "host/input.h"
-#include "host/output_file.h"
+#include "host/output/output_file.h"
+#include "host/run/gamedir.h"
+#include "host/run/input.h"
 #include "machine/dos.h"
 #include "platform/runtime.h"
 

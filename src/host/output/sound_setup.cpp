@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Where the virtual PC's sound goes: the chosen audio output for the mixer
 // and the chosen output of the MIDI interface.
+#include "host/output/sound_setup.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 
-#include "host/frontend.h"
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/frontend/window.h"
+#include "host/output/audio_out.h"
+#include "host/output/midi_out.h"
 #include "machine/mixer.h"
 
 namespace host {

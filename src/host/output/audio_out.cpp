@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The loudspeaker (SDL audio) and WAV files.
+#include "host/output/audio_out.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,8 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include "host/output_file.h"
-#include "host/sound_outputs.h"
+#include "host/output/output_file.h"
 
 namespace host {
 

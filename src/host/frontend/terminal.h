@@ -16,10 +16,11 @@
 
 #include <termios.h>
 
-#include "host/frontend.h"
-#include "host/options.h"
-#include "host/input.h"
-#include "host/term_keys.h"
+#include "host/frontend/frontend.h"
+#include "host/frontend/term_keys.h"
+#include "host/frontend/terminal.h"
+#include "host/run/input.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 
 namespace host::term {
@@ -178,3 +179,10 @@ struct TerminalIo {
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& m);
 
 }  // namespace host::term
+
+namespace host {
+
+// The terminal front end; nullptr when standard output is not a terminal.
+std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::Machine& m);
+
+}  // namespace host

@@ -3,9 +3,9 @@
 // program switches that its form (or the page's address) gives.
 #include <cstdio>
 
-#include "host/session.h"
-#include "host/web.h"
-#include "host/web_page.h"
+#include "host/run/session.h"
+#include "host/web/web_frontend.h"
+#include "host/web/web_page.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "host/data_files.h"  // kGameDataFiles, made from data/files.list
-#include "host/options.h"
+#include "host/run/data_files.h"  // kGameDataFiles, made from data/files.list
+#include "host/run/options.h"
 
 namespace host {
 

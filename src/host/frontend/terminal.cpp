@@ -4,7 +4,7 @@
 // from the terminal.  The picture is shown only while the program's picture
 // mode is set; in text mode the console output stays readable on the normal
 // screen.
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/session.h"
+#include "host/output/sound_setup.h"
 
 namespace host {
 

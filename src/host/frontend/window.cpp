@@ -4,6 +4,8 @@
 // first gamepad or joystick on the game port.  The window is open while the
 // program's picture mode is set; in text mode the console output is on
 // standard output, and keys typed into the terminal reach the program then.
+#include "host/frontend/window.h"
+
 #include <SDL.h>
 #include <poll.h>
 #include <pthread.h>
@@ -20,12 +22,14 @@
 #include <optional>
 #include <string>
 
-#include "host/frontend.h"
-#include "host/input.h"
-#include "host/session.h"
-#include "host/terminal.h"
-#include "host/window_fit.h"
-#include "host/window_keys.h"
+#include "host/frontend/frontend.h"
+#include "host/frontend/terminal.h"
+#include "host/frontend/window_fit.h"
+#include "host/frontend/window_keys.h"
+#include "host/output/snapshot.h"
+#include "host/output/sound_setup.h"
+#include "host/run/input.h"
+#include "host/run/session.h"
 #include "window_icon.h"
 
 namespace host {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "host/frontend.h"
-#include "host/options.h"
+#include "host/frontend/frontend.h"
+#include "host/run/options.h"
 #include "machine/pc.h"
 
 namespace host {
@@ -30,37 +30,12 @@ struct HostParts {
 // --max-ticks, the stop of an idle run, the trace, the console and the exit
 // codes, for every build of the host.  `entry` is the program's main body.
 int RunSession(const Options& options, void (*entry)(), const HostParts& parts);
-// The native program's session: a window, the terminal or nothing.
-int RunSession(const Options& options, void (*entry)());
-// The native program's parts.
-const HostParts& NativeParts();
 
 // The PC the options describe: machine type, clock and sound cards.
 machine::PcConfig PcConfigOf(const Options& options);
-// Attaches the sound outputs the options ask for to the PC (the audio
-// output of the mixer, the MIDI interface's output); the PC closes them
-// when it goes.  Answers whether they play as it happens (an audio device
-// or a MIDI port), so that emulated time must follow the host's closely.
-bool AttachSound(machine::Pc& pc, const Options& options);
-// For a run that shows nothing: paces the machine's time in slots of
-// `slotNs` (Machine::PaceInSlots) while none of its sound is played as it
-// happens: for good when nothing plays it live, never while a MIDI port
-// does, and while the audio device sleeps in silence when only it does.
-void PaceWhileUnheard(machine::Pc& pc, const Options& options, uint64_t slotNs);
-// Moves the host's volume of the sound (0 to 100; AttachSound starts it at
-// the options' --volume) by `steps` tenths, within 0 to 100, and answers the
-// new volume.
-int ChangeVolume(machine::Machine& m, int steps);
-
 // Writes "zubi: " and `text` to standard error on a line of its own: after
 // a line end when the program's console line is still open on the same
 // terminal or file ("Press any key to continue").
 void Message(const std::string& text);
-
-// The picture as displayed, as the bytes of a PNG file (empty when there
-// is no picture).
-std::string PngOf(machine::Machine& m);
-// Saves the picture as displayed to a PNG file.
-bool SavePng(machine::Machine& m, const std::string& path);
 
 }  // namespace host

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "host/output_file.h"
+#include "host/output/output_file.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
 
-#include "host/session.h"
+#include "host/run/session.h"
 
 namespace host {
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where the MIDI interface's bytes go: a raw file, an ALSA sequencer port,
 // or a FluidSynth synthesiser that plays into the virtual PC's mix.
+#include "host/output/midi_out.h"
+
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
@@ -17,11 +19,10 @@
 #include <fstream>
 #include <vector>
 
-#include "host/library_log.h"
-#include "host/midi_parser.h"
-#include "host/output_file.h"
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/library_log.h"
+#include "host/output/midi_parser.h"
+#include "host/output/output_file.h"
+#include "host/run/session.h"
 
 namespace host {
 

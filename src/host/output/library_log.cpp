@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "host/library_log.h"
+#include "host/output/library_log.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
