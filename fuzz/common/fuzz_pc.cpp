@@ -123,9 +123,7 @@ void ExpectNamedExit(int code) {
         case 5:
         case 100:
         case 203: return;
-        default:
-            std::fprintf(stderr, "zubi fuzz: the program ended with exit code %d\n", code);
-            std::abort();
+        default: std::fprintf(stderr, "zubi fuzz: the program ended with exit code %d\n", code); std::abort();
     }
 }
 

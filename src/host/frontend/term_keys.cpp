@@ -38,8 +38,7 @@ const char* AsciiName(uint8_t c) {
 // The keys of CSI n ~ by n.
 const char* TildeName(unsigned n, bool& function) {
     static constexpr const char* kEditing[] = {nullptr, "Home", "Ins", "Del", "End", "PgUp", "PgDn", "Home", "End"};
-    static constexpr const char* kFunction[] = {"F1", "F2", "F3", "F4", "F5", nullptr, "F6",
-                                                "F7", "F8", "F9", "F10"};
+    static constexpr const char* kFunction[] = {"F1", "F2", "F3", "F4", "F5", nullptr, "F6", "F7", "F8", "F9", "F10"};
     function = n >= 11;
     if (n < std::size(kEditing)) return kEditing[n];
     if (n >= 11 && n < 11 + std::size(kFunction)) return kFunction[n - 11];
@@ -66,8 +65,8 @@ const char* CursorName(uint8_t c, bool& function) {
 
 // The keypad in its application mode (SS3 j to y, X, M).
 const char* KeypadName(uint8_t c) {
-    static constexpr const char* kKeys[] = {"*", "+", ",", "-", ".", "/", "0", "1", "2",
-                                            "3", "4", "5", "6", "7", "8", "9"};
+    static constexpr const char* kKeys[] = {"*", "+", ",", "-", ".", "/", "0", "1",
+                                            "2", "3", "4", "5", "6", "7", "8", "9"};
     if (c >= 'j' && c <= 'y') return kKeys[c - 'j'];
     if (c == 'X') return "=";
     if (c == 'M') return "Enter";

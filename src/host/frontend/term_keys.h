@@ -56,11 +56,11 @@ private:
     void Reset();
 
     State state_ = State::Ground;
-    bool alt_ = false;     // an ESC came before this key
-    bool bad_ = false;     // the sequence is no key: read to its end, then dropped
-    uint8_t count_ = 0;    // parameters begun (at most 2 are kept)
-    uint8_t left_ = 0;     // bytes still to come of a character or a mouse report
-    uint8_t length_ = 0;   // bytes of the sequence so far, up to kLongest + 1
+    bool alt_ = false;             // an ESC came before this key
+    bool bad_ = false;             // the sequence is no key: read to its end, then dropped
+    uint8_t count_ = 0;            // parameters begun (at most 2 are kept)
+    uint8_t left_ = 0;             // bytes still to come of a character or a mouse report
+    uint8_t length_ = 0;           // bytes of the sequence so far, up to kLongest + 1
     uint16_t params_[2] = {0, 0};  // each at most 9999
 };
 

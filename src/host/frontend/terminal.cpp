@@ -149,8 +149,8 @@ void AppendColour(std::string& out, Colours colours, bool background, uint32_t r
 
 // A cell's pixels and the whole picture in cells, by the cells' shape.
 struct Shape {
-    int across, down;      // pixels a cell
-    int wholeW, wholeH;    // cells of the whole picture
+    int across, down;    // pixels a cell
+    int wholeW, wholeH;  // cells of the whole picture
 };
 constexpr Shape kHalf{1, 2, kPixelsX, kPixelsY / 2};
 constexpr Shape kSextant{2, 3, kPixelsX / 2, (kPixelsY + 2) / 3};
@@ -168,7 +168,7 @@ void Layout(Screen& s) {
     s.layoutCols = s.cols;
     s.layoutRows = s.rows;
     const int cols = std::max(s.cols, 0), rows = std::max(s.rows, 0);
-    s.shape = s.cells != TerminalCells::Auto ? s.cells
+    s.shape = s.cells != TerminalCells::Auto                 ? s.cells
               : cols >= kHalf.wholeW && rows >= kHalf.wholeH ? TerminalCells::Half
                                                              : TerminalCells::Sextant;
     const Shape& shape = ShapeOf(s.shape);
@@ -218,7 +218,8 @@ Sextant FitSextant(const uint32_t (&p)[6], int shown) {
         for (int i = 0; i < n; ++i)
             for (int j = i + 1; j < n; ++j) {
                 uint32_t cost = 0;
-                for (int k = 0; k < shown; ++k) cost += std::min(Distance(p[k], colours[i]), Distance(p[k], colours[j]));
+                for (int k = 0; k < shown; ++k)
+                    cost += std::min(Distance(p[k], colours[i]), Distance(p[k], colours[j]));
                 if (cost < best) {
                     best = cost;
                     a = colours[i];
@@ -348,8 +349,8 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
                 top = pixel(rows[0], columns[0]);
                 bottom = pixel(rows[1], columns[0]);
             }
-            const uint64_t cell = static_cast<uint64_t>(top) << 32 | static_cast<uint64_t>(bottom) << 6 |
-                                  static_cast<uint64_t>(pattern);
+            const uint64_t cell =
+                static_cast<uint64_t>(top) << 32 | static_cast<uint64_t>(bottom) << 6 | static_cast<uint64_t>(pattern);
             if (*shown == cell) continue;
             *shown = cell;
             any = true;
@@ -706,7 +707,8 @@ public:
         if (dropped_ == 0 || gone_) return;
         const std::string line = "zubi: the terminal took no output for " + std::to_string(kFinishWaitMs) +
                                  " ms: " + std::to_string(dropped_) + " bytes of it dropped\n";
-        struct stat out {}, err {};
+        struct stat out {
+        }, err{};
         const bool same = ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
                           out.st_ino == err.st_ino && out.st_rdev == err.st_rdev;
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The parts of the terminal front end: the keys a terminal sends, the picture
 // as 160 x 100 pixels, and its drawing with upper half blocks, two pixels a
-// cell, or in smaller terminals with sextants, six pixels a cell.  The window front end reads the terminal's keys too while no window
-// is open (the help pages wait for a key in text mode).
+// cell, or in smaller terminals with sextants, six pixels a cell.  The window front end reads the terminal's keys too
+// while no window is open (the help pages wait for a key in text mode).
 #pragma once
 
 #include <array>

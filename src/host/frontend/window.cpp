@@ -231,7 +231,8 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
     if (alt && (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER))
         return {KeyAction::Fullscreen, "", {}};
     if (scancode == SDL_SCANCODE_F12) return {KeyAction::Snapshot, "", {}};
-    if (scancode == SDL_SCANCODE_PAUSE) return ctrl ? PcKey{KeyAction::Break, "Ctrl-Break", {}} : PcKey{KeyAction::Pause, "", {}};
+    if (scancode == SDL_SCANCODE_PAUSE)
+        return ctrl ? PcKey{KeyAction::Break, "Ctrl-Break", {}} : PcKey{KeyAction::Pause, "", {}};
     if (alt && (scancode == SDL_SCANCODE_MINUS || scancode == SDL_SCANCODE_KP_MINUS))
         return {KeyAction::VolumeDown, "", {}};
     if (alt && (scancode == SDL_SCANCODE_EQUALS || scancode == SDL_SCANCODE_KP_PLUS))
@@ -285,9 +286,9 @@ void SetHints() {
 // The eater, as on the desktop's icon.
 void SetIcon(SDL_Window* window) {
     static_assert(sizeof kWindowIcon == kWindowIconSize * kWindowIconSize * sizeof(Uint32));
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(kWindowIcon), kWindowIconSize,
-                                                           kWindowIconSize, 32, kWindowIconSize * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(kWindowIcon), kWindowIconSize, kWindowIconSize, 32,
+                                           kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);
@@ -641,8 +642,8 @@ private:
         if (!renderer_ || picture_.width <= 0 || picture_.height <= 0) return;
         if (!texture_ || textureW_ != picture_.width || textureH_ != picture_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         picture_.width, picture_.height);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
+                                         picture_.height);
             textureW_ = picture_.width;
             textureH_ = picture_.height;
         }
@@ -772,11 +773,11 @@ private:
     uint64_t lastPump_ = 0;
     bool mustPump_ = false;
     bool rerender_ = false;
-    bool lost_ = false;  // the window is gone: nothing more is done with it
-    bool titlePaused_ = false;  // the title says "paused"
-    bool focusHeld_ = false;    // the machine holds for the window's lost focus
+    bool lost_ = false;            // the window is gone: nothing more is done with it
+    bool titlePaused_ = false;     // the title says "paused"
+    bool focusHeld_ = false;       // the machine holds for the window's lost focus
     bool connectionLost_ = false;  // the display's: nothing of SDL's video is called
-    Rect windowed_;             // the window's place before fullscreen
+    Rect windowed_;                // the window's place before fullscreen
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered
@@ -798,8 +799,8 @@ const std::string& NoWindowReason() {
     static const std::string reason = []() -> std::string {
         const char* x = std::getenv("DISPLAY");
         if (!DisplayNamed()) return "no display is named (DISPLAY is not set)";
-        const std::string where = x && *x ? std::string("display ") + x
-                                          : std::string("Wayland display ") + std::getenv("WAYLAND_DISPLAY");
+        const std::string where =
+            x && *x ? std::string("display ") + x : std::string("Wayland display ") + std::getenv("WAYLAND_DISPLAY");
         window::SetHints();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return "cannot open " + where;
         // When the display cannot be reached SDL falls back to drivers that
@@ -808,8 +809,9 @@ const std::string& NoWindowReason() {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
             const char* asked = std::getenv("SDL_VIDEODRIVER");
-            why = asked && SDL_strcasecmp(asked, driver) == 0 ? std::string("SDL's ") + driver + " video driver shows nothing"
-                                                               : "cannot open " + where;
+            why = asked && SDL_strcasecmp(asked, driver) == 0
+                      ? std::string("SDL's ") + driver + " video driver shows nothing"
+                      : "cannot open " + where;
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return why;

@@ -247,9 +247,9 @@ std::string WavHeader(uint32_t dataBytes) {
     std::string h = "RIFF";
     PutLe(h, 36 + dataBytes, 4);
     h += "WAVEfmt ";
-    PutLe(h, 16, 4);              // format chunk size
-    PutLe(h, 1, 2);               // PCM
-    PutLe(h, 2, 2);               // channels
+    PutLe(h, 16, 4);  // format chunk size
+    PutLe(h, 1, 2);   // PCM
+    PutLe(h, 2, 2);   // channels
     PutLe(h, kAudioRate, 4);
     PutLe(h, kAudioRate * 4, 4);  // bytes a second
     PutLe(h, 4, 2);               // bytes a frame

@@ -176,8 +176,8 @@ private:
     // the start, less the last event's.
     uint32_t Delta() {
         const uint64_t t = m_.Now() - start_;
-        const uint64_t us = static_cast<uint64_t>(
-            (static_cast<unsigned __int128>(t) * 1000000 + machine::kPitHz / 2) / machine::kPitHz);
+        const uint64_t us = static_cast<uint64_t>((static_cast<unsigned __int128>(t) * 1000000 + machine::kPitHz / 2) /
+                                                  machine::kPitHz);
         const uint64_t d = us - last_;
         last_ = us;
         return static_cast<uint32_t>(std::min<uint64_t>(d, 0x0FFFFFFF));
@@ -251,22 +251,38 @@ private:
 // same pure held tone: the General MIDI whistle of the small soundfont has
 // no sound from A5 up, where the siren sings.
 constexpr uint8_t kMt32ToGm[128] = {
-    0,   1,   0,   4,   5,   4,   5,   3,    // AcouPiano1-3, ElecPiano1-4, Honkytonk
-    16,  17,  18,  16,  19,  19,  20,  21,   // Elec Org1-4, Pipe Org1-3, Accordion
-    6,   6,   6,   7,   7,   7,   8,   8,    // Harpsi1-3, Clavi1-3, Celesta1-2
-    62,  63,  62,  63,  38,  39,  38,  39,   // Syn Brass1-4, Syn Bass1-4
-    88,  89,  52,  98,  97,  99,  88,  85,   // Fantasy, Harmo Pan, Chorale, Glasses, Soundtrack, Atmosphere, Warm Bell, Funny Vox
-    102, 96,  68,  75,  81,  82,  91,  80,   // Echo Bell, Ice Rain, Oboe 2001, Echo Pan, Doctor Solo, Schooldaze, Bellsinger, Square Wave
-    48,  49,  50,  45,  40,  40,  42,  42,   // Str Sect1-3, Pizzicato, Violin1-2, Cello1-2
-    43,  46,  46,  24,  25,  26,  27,  104,  // Contrabass, Harp1-2, Guitar1-2, Elec Gtr1-2, Sitar
-    32,  32,  33,  34,  36,  37,  35,  35,   // Acou Bass1-2, Elec Bass1-2, Slap Bass1-2, Fretless1-2
-    73,  73,  72,  72,  74,  75,  64,  65,   // Flute1-2, Piccolo1-2, Recorder, Pan Pipes, Sax1-2
-    66,  67,  71,  71,  68,  69,  70,  22,   // Sax3-4, Clarinet1-2, Oboe, Engl Horn, Bassoon, Harmonica
-    56,  59,  57,  57,  60,  60,  58,  61,   // Trumpet1-2, Trombone1-2, Fr Horn1-2, Tuba, Brs Sect1
-    61,  11,  11,  98,  112, 9,   14,  13,   // Brs Sect2, Vibe1-2, Syn Mallet, Windbell, Glock, Tube Bell, Xylophone
-    12,  107, 109, 77,  79,  79,  76,  77,   // Marimba, Koto, Sho, Shakuhachi, Whistle1-2, Bottleblow, Breathpipe
-    47,  117, 118, 118, 115, 116, 115, 119,  // Timpani, Melodic Tom, Deep Snare, Elec Perc1-2, Taiko, Taiko Rim, Cymbal
-    115, 112, 55,  124, 123, 118, 98,  114,  // Castanets, Triangle, Orche Hit, Telephone, Bird Tweet, One Note Jam, Water Bells, Jungle Tune
+    0,   1,   0,   4,   5,
+    4,   5,   3,  // AcouPiano1-3, ElecPiano1-4, Honkytonk
+    16,  17,  18,  16,  19,
+    19,  20,  21,  // Elec Org1-4, Pipe Org1-3, Accordion
+    6,   6,   6,   7,   7,
+    7,   8,   8,  // Harpsi1-3, Clavi1-3, Celesta1-2
+    62,  63,  62,  63,  38,
+    39,  38,  39,  // Syn Brass1-4, Syn Bass1-4
+    88,  89,  52,  98,  97,
+    99,  88,  85,  // Fantasy, Harmo Pan, Chorale, Glasses, Soundtrack, Atmosphere, Warm Bell, Funny Vox
+    102, 96,  68,  75,  81,
+    82,  91,  80,  // Echo Bell, Ice Rain, Oboe 2001, Echo Pan, Doctor Solo, Schooldaze, Bellsinger, Square Wave
+    48,  49,  50,  45,  40,
+    40,  42,  42,  // Str Sect1-3, Pizzicato, Violin1-2, Cello1-2
+    43,  46,  46,  24,  25,
+    26,  27,  104,  // Contrabass, Harp1-2, Guitar1-2, Elec Gtr1-2, Sitar
+    32,  32,  33,  34,  36,
+    37,  35,  35,  // Acou Bass1-2, Elec Bass1-2, Slap Bass1-2, Fretless1-2
+    73,  73,  72,  72,  74,
+    75,  64,  65,  // Flute1-2, Piccolo1-2, Recorder, Pan Pipes, Sax1-2
+    66,  67,  71,  71,  68,
+    69,  70,  22,  // Sax3-4, Clarinet1-2, Oboe, Engl Horn, Bassoon, Harmonica
+    56,  59,  57,  57,  60,
+    60,  58,  61,  // Trumpet1-2, Trombone1-2, Fr Horn1-2, Tuba, Brs Sect1
+    61,  11,  11,  98,  112,
+    9,   14,  13,  // Brs Sect2, Vibe1-2, Syn Mallet, Windbell, Glock, Tube Bell, Xylophone
+    12,  107, 109, 77,  79,
+    79,  76,  77,  // Marimba, Koto, Sho, Shakuhachi, Whistle1-2, Bottleblow, Breathpipe
+    47,  117, 118, 118, 115,
+    116, 115, 119,  // Timpani, Melodic Tom, Deep Snare, Elec Perc1-2, Taiko, Taiko Rim, Cymbal
+    115, 112, 55,  124, 123,
+    118, 98,  114,  // Castanets, Triangle, Orche Hit, Telephone, Bird Tweet, One Note Jam, Water Bells, Jungle Tune
 };
 
 // An MT-32 bends 12 semitones either way until told otherwise.
@@ -396,7 +412,8 @@ private:
         fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
         synth_ = new_fluid_synth(settings_);
         if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
-            Message("no MIDI synthesiser: cannot load the soundfont " + (path.empty() ? std::string("(none found)") : path));
+            Message("no MIDI synthesiser: cannot load the soundfont " +
+                    (path.empty() ? std::string("(none found)") : path));
             Close();
             return;
         }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace host {
 
 // A picture of fewer than 300 lines (the 200-line modes) is saved with every

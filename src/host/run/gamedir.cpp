@@ -61,7 +61,8 @@ fs::path Followed(fs::path p) {
 // Whether writing `path` would write a file that the program reads from
 // the directory `game`.
 std::optional<std::string> GameFileAt(const std::string& path, const std::string& game) {
-    struct stat gameDir {}, target {};
+    struct stat gameDir {
+    }, target{};
     if (::stat(game.c_str(), &gameDir) != 0) return std::nullopt;
     // The same file under another name (a hard link, a link to a link).
     if (::stat(path.c_str(), &target) == 0) {
@@ -82,7 +83,8 @@ std::optional<std::string> GameFileAt(const std::string& path, const std::string
 }
 
 bool SameDirectory(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && SameFile(sa, sb);
 }
 
@@ -176,13 +178,13 @@ std::optional<std::string> OutputNamingGameFile(const Options& o) {
     if (!o.tracePath.empty()) outputs.emplace_back("--trace=" + o.tracePath, o.tracePath);
     if (o.audio == AudioKind::Wav) outputs.emplace_back("--audio=wav:" + o.wavPath, o.wavPath);
     if (o.midi == MidiKind::File) outputs.emplace_back("--midi=file:" + o.midiTarget, o.midiTarget);
-    for (const Snap& s : o.snaps)
-        outputs.emplace_back("--snap=" + std::to_string(s.tick) + ":" + s.path, s.path);
+    for (const Snap& s : o.snaps) outputs.emplace_back("--snap=" + std::to_string(s.tick) + ":" + s.path, s.path);
     std::vector<std::string> dirs{o.gameDir.empty() ? "." : o.gameDir};
     if (!o.dataDir.empty()) dirs.push_back(o.dataDir);
     for (const auto& [option, path] : outputs)
         for (const std::string& dir : dirs)
-            if (auto name = GameFileAt(path, dir)) return option + " would overwrite " + *name + ", which the game reads";
+            if (auto name = GameFileAt(path, dir))
+                return option + " would overwrite " + *name + ", which the game reads";
     return std::nullopt;
 }
 

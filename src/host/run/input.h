@@ -16,9 +16,9 @@ namespace host {
 
 struct InputEvent {
     enum class Kind { Key, CtrlBreak, Stick, StickNone } kind = Kind::Key;
-    std::string name;          // the key's script name
+    std::string name;  // the key's script name
     machine::KeyCode key{};
-    int x = 0, y = 0;          // -1000 .. 1000
+    int x = 0, y = 0;  // -1000 .. 1000
     uint8_t buttons = 0;
 };
 

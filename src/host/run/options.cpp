@@ -19,9 +19,7 @@
 
 namespace host {
 
-std::string_view OplName(machine::OplEmulator e) {
-    return e == machine::OplEmulator::Fast ? "fast" : "accurate";
-}
+std::string_view OplName(machine::OplEmulator e) { return e == machine::OplEmulator::Fast ? "fast" : "accurate"; }
 
 namespace {
 
@@ -51,15 +49,14 @@ struct Named {
     T value;
 };
 constexpr Named<MachineType> kMachines[] = {
-    {"vga", MachineType::Vga},        {"ega", MachineType::Ega},
-    {"mcga", MachineType::Mcga},      {"cga", MachineType::Cga},
-    {"pcjr", MachineType::Pcjr},      {"tandy1000", MachineType::Tandy1000},
+    {"vga", MachineType::Vga},         {"ega", MachineType::Ega},   {"mcga", MachineType::Mcga},
+    {"cga", MachineType::Cga},         {"pcjr", MachineType::Pcjr}, {"tandy1000", MachineType::Tandy1000},
     {"tandytl", MachineType::TandyTl}, {"mda", MachineType::Mda},
 };
 constexpr Named<DisplayKind> kDisplays[] = {
     {"window", DisplayKind::Window}, {"terminal", DisplayKind::Terminal}, {"none", DisplayKind::None}};
-constexpr Named<machine::ClockMode> kClocks[] = {
-    {"real", machine::ClockMode::Real}, {"virtual", machine::ClockMode::Virtual}};
+constexpr Named<machine::ClockMode> kClocks[] = {{"real", machine::ClockMode::Real},
+                                                 {"virtual", machine::ClockMode::Virtual}};
 
 template <typename T, size_t N>
 std::string OneOf(std::string_view value, const Named<T> (&table)[N], T& out) {
@@ -315,29 +312,57 @@ constexpr HostOption kHostOptions[] = {
     {"--volume", "0..100",
      "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing",
      SetVolume},
-    {"--clock", "real|virtual", "real time, or as fast as possible and exact", SetClock, Complete::Words, {}, false,
+    {"--clock",
+     "real|virtual",
+     "real time, or as fast as possible and exact",
+     SetClock,
+     Complete::Words,
+     {},
+     false,
      true},
     {"--input", "FILE", "keys and stick from a script", SetInput, Complete::Files, {}, false, true},
     {"--record", "FILE", "write this run's keys as a script", SetRecord, Complete::Files, {}, false, true},
-    {"--snap", "TICK:FILE", "save the picture at a tick (.png,\nor .bin for the text page; repeatable)", SetSnap,
-     Complete::Nothing, {}, true, true},
+    {"--snap",
+     "TICK:FILE",
+     "save the picture at a tick (.png,\nor .bin for the text page; repeatable)",
+     SetSnap,
+     Complete::Nothing,
+     {},
+     true,
+     true},
     {"--trace", "FILE", "one line per port write", SetTrace, Complete::Files, {}, false, true},
     {"--max-ticks", "N", "stop as Ctrl-Break does at tick N", SetMaxTicks, Complete::Nothing, {}, false, true},
     {"--scale", "N", "window size: N times the picture", SetScale},
     {"--fullscreen", "", "the window fills the screen", SetFullscreen},
-    {"--scaling", "aspect|integer", "the picture in the window: 4:3 as large\nas it fits, or the largest whole\nmultiple nearest 4:3", SetScaling, Complete::Words},
-    {"--terminal-cells", "auto|half|sextant", "the terminal's picture in half blocks\n(160 x 50 cells) or sextants (80 x 34);\nauto: half blocks where they fit", SetTerminalCells, Complete::Words},
-    {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)", SetUnfocused,
+    {"--scaling", "aspect|integer",
+     "the picture in the window: 4:3 as large\nas it fits, or the largest whole\nmultiple nearest 4:3", SetScaling,
      Complete::Words},
-    {"--game-dir", "DIR", "the game directory: its files are read\nfirst, scores and pictures go there", SetGameDir,
-     Complete::Files, {}, false, true},
-    {"--verbose", "", "show the messages of FluidSynth, ALSA\nand SDL", SetVerbose, Complete::Nothing, {}, false,
+    {"--terminal-cells", "auto|half|sextant",
+     "the terminal's picture in half blocks\n(160 x 50 cells) or sextants (80 x 34);\nauto: half blocks where they fit",
+     SetTerminalCells, Complete::Words},
+    {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)",
+     SetUnfocused, Complete::Words},
+    {"--game-dir",
+     "DIR",
+     "the game directory: its files are read\nfirst, scores and pictures go there",
+     SetGameDir,
+     Complete::Files,
+     {},
+     false,
      true},
-    {"--config", "FILE", "read the options from FILE (default\n$XDG_CONFIG_HOME/zubi/zubi.conf);\nthe command line wins",
-     nullptr, Complete::Files},
+    {"--verbose", "", "show the messages of FluidSynth, ALSA\nand SDL", SetVerbose, Complete::Nothing, {}, false, true},
+    {"--config", "FILE",
+     "read the options from FILE (default\n$XDG_CONFIG_HOME/zubi/zubi.conf);\nthe command line wins", nullptr,
+     Complete::Files},
     {"--write-config", "", "write the settings given to the config\nfile (or FILE), say where, and end"},
-    {"--completion", "bash", "write the completion of these\noptions for bash", SetCompletion, Complete::Words, {},
-     false, true},
+    {"--completion",
+     "bash",
+     "write the completion of these\noptions for bash",
+     SetCompletion,
+     Complete::Words,
+     {},
+     false,
+     true},
     {"--help", "", "this help (-h)"},
     {"--version", "", "the version of zubi (-V)"},
 };
@@ -348,7 +373,7 @@ constexpr HostOption kHostOptions[] = {
 struct ProgramSwitch {
     std::string_view names;  // blank-separated
     std::string_view help;
-    uint8_t portList = 0;    // as in the program's table of devices: 0 none, else its list's number
+    uint8_t portList = 0;  // as in the program's table of devices: 0 none, else its list's number
 };
 constexpr ProgramSwitch kProgramSwitches[] = {
     {"/? /help", "the game's own help instead of playing"},
@@ -598,10 +623,8 @@ void ApplyConfig(std::string_view text, const std::string& path, Options& o, std
         }
         const HostOption* h = Find("--" + std::string(l.key));
         if (h == nullptr || h->set == nullptr) {
-            if (!l.hasValue)
-                warn(Quote(l.key) + " is no NAME = VALUE line (the names: " + ConfigKeys() + ")");
-            else
-                warn("unknown name " + Quote(l.key) + " (the names: " + ConfigKeys() + ")");
+            if (!l.hasValue) warn(Quote(l.key) + " is no NAME = VALUE line (the names: " + ConfigKeys() + ")");
+            else warn("unknown name " + Quote(l.key) + " (the names: " + ConfigKeys() + ")");
             return;
         }
         const std::string key(l.key);
@@ -790,10 +813,11 @@ std::string HostHelp() {
         else help += Pad("  " + names, kColumn);
         AppendLines(help, s.help, kColumn);
     }
-    help += "\nA value follows its option after = or as the next word. Every word that is\n"
-            "no host option goes to the program as its DOS command line (at most 127\n"
-            "characters). A bad host option ends the run with exit code " +
-            std::to_string(kBadOptionExit) + "; a bad line of\nthe config file is told and ignored.\n";
+    help +=
+        "\nA value follows its option after = or as the next word. Every word that is\n"
+        "no host option goes to the program as its DOS command line (at most 127\n"
+        "characters). A bad host option ends the run with exit code " +
+        std::to_string(kBadOptionExit) + "; a bad line of\nthe config file is told and ignored.\n";
     return help;
 }
 
@@ -814,37 +838,43 @@ std::string BashCompletion() {
         takesValue += " " + std::string(o.name) + "=";
         script += "        " + std::string(o.name) + ")\n";
         if (o.complete == Complete::Words)
-            script += "            COMPREPLY=($(compgen -W '" + Words(o) + "' -- \"$cur\"))\n"
+            script += "            COMPREPLY=($(compgen -W '" + Words(o) +
+                      "' -- \"$cur\"))\n"
                       "            __ltrim_colon_completions \"$cur\"\n"
                       "            [[ ${COMPREPLY-} == *: ]] && compopt -o nospace\n";
-        else if (o.complete == Complete::Files)
-            script += "            _filedir\n";
+        else if (o.complete == Complete::Files) script += "            _filedir\n";
         script += "            return\n            ;;\n";
     }
     std::string switches;
     for (const std::string& s : ProgramSwitches()) switches += " " + s;
-    script += "    esac\n"
-              "    $split && return\n"
-              "    case $cur in\n"
-              "        -*)\n"
-              "            COMPREPLY=($(compgen -W '" + takesValue.substr(1) + flags + "' -- \"$cur\"))\n"
-              "            [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
-              "            ;;\n"
-              "        /*)\n"
-              "            local IFS=$' \\t\\n'\n"
-              "            COMPREPLY=($(compgen -W '" + switches.substr(1) + "' -- \"$cur\"))\n"
-              "            __ltrim_colon_completions \"$cur\"\n"
-              "            ;;\n"
-              "    esac\n"
-              "}\n"
-              "complete -F _zubi zubi\n";
+    script +=
+        "    esac\n"
+        "    $split && return\n"
+        "    case $cur in\n"
+        "        -*)\n"
+        "            COMPREPLY=($(compgen -W '" +
+        takesValue.substr(1) + flags +
+        "' -- \"$cur\"))\n"
+        "            [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
+        "            ;;\n"
+        "        /*)\n"
+        "            local IFS=$' \\t\\n'\n"
+        "            COMPREPLY=($(compgen -W '" +
+        switches.substr(1) +
+        "' -- \"$cur\"))\n"
+        "            __ltrim_colon_completions \"$cur\"\n"
+        "            ;;\n"
+        "    esac\n"
+        "}\n"
+        "complete -F _zubi zubi\n";
     return script;
 }
 
 std::string DefaultConfigPath(const char* xdgConfigHome, const char* home) {
     namespace fs = std::filesystem;
     // A relative XDG_CONFIG_HOME is to be ignored.
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return (fs::path(xdgConfigHome) / "zubi/zubi.conf").string();
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+        return (fs::path(xdgConfigHome) / "zubi/zubi.conf").string();
     if (home == nullptr || home[0] == 0) return {};
     return (fs::path(home) / ".config/zubi/zubi.conf").string();
 }
@@ -887,8 +917,7 @@ std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::s
         out += '\n';
     }
     // The last line had no line end: none is added to it unless lines follow.
-    if (!old.empty() && !old.ends_with('\n') && added.empty() && (lines.empty() || !changed.back()))
-        out.pop_back();
+    if (!old.empty() && !old.ends_with('\n') && added.empty() && (lines.empty() || !changed.back())) out.pop_back();
     return out + added;
 }
 
@@ -908,7 +937,8 @@ std::optional<std::string> WriteConfig(const std::string& path,
     std::string old;
     bool missing = false;
     struct stat st {};
-    if (auto trouble = ReadConfigFile(target.string(), old, missing); trouble && !missing) return "the config file " + *trouble;
+    if (auto trouble = ReadConfigFile(target.string(), old, missing); trouble && !missing)
+        return "the config file " + *trouble;
     const bool existed = !missing && ::stat(target.c_str(), &st) == 0;
     const std::string text = MergeConfig(old, settings);
 

@@ -38,7 +38,7 @@ struct Options {
     SoundCards cards;
     machine::OplEmulator opl = machine::OplEmulator::Accurate;
     MidiKind midi = MidiKind::Synth;
-    std::string midiTarget;   // soundfont, ALSA client:port, or file path
+    std::string midiTarget;  // soundfont, ALSA client:port, or file path
     AudioKind audio = AudioKind::Auto;
     std::string wavPath;
     machine::ClockMode clock = machine::ClockMode::Real;
@@ -52,15 +52,15 @@ struct Options {
     Scaling scaling = Scaling::Aspect;
     TerminalCells terminalCells = TerminalCells::Auto;
     bool fullscreen = false;
-    std::string gameDir;  // --game-dir: the player's game directory
-    std::string dataDir;  // the installed data under it (set at the start, not an option)
-    bool verbose = false;  // the libraries' own messages on standard error
+    std::string gameDir;         // --game-dir: the player's game directory
+    std::string dataDir;         // the installed data under it (set at the start, not an option)
+    bool verbose = false;        // the libraries' own messages on standard error
     bool listMidiPorts = false;  // --midi=list
     bool pauseUnfocused = true;  // the window pauses the game while it has lost the focus
     bool help = false;
     bool version = false;
     bool writeConfig = false;
-    std::string configPath;   // the config file read, or with --write-config the one to write
+    std::string configPath;  // the config file read, or with --write-config the one to write
     // With --write-config: the settings given that hold for every run, as
     // NAME and VALUE of the config file, and the options of one run left out.
     std::vector<std::pair<std::string, std::string>> configSettings;

@@ -42,8 +42,8 @@ void OnEndingSignal(int sig) {
 class EndingSignals {
 public:
     EndingSignals() {
-        std::vector<int> signals{SIGQUIT, SIGILL, SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
-                                 SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS};
+        std::vector<int> signals{SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+                                 SIGALRM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
         for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
         struct sigaction sa {};
         sa.sa_handler = OnEndingSignal;
@@ -155,10 +155,8 @@ public:
 
     void PortWrite(uint64_t tick, uint16_t port, uint16_t value, bool word) override {
         if (!tracing_ || !trace_.Good()) return;
-        if (word)
-            trace_.Print("%llu OUTW %04X %04X\n", static_cast<unsigned long long>(tick), port, value);
-        else
-            trace_.Print("%llu OUT %04X %02X\n", static_cast<unsigned long long>(tick), port, value);
+        if (word) trace_.Print("%llu OUTW %04X %04X\n", static_cast<unsigned long long>(tick), port, value);
+        else trace_.Print("%llu OUT %04X %02X\n", static_cast<unsigned long long>(tick), port, value);
     }
 
 private:
@@ -180,14 +178,15 @@ private:
     size_t next_ = 0;
     std::unique_ptr<FrontEnd> frontEnd_;
     OutputFile trace_;
-    bool tracing_ = false;  // from the start of the program on
+    bool tracing_ = false;      // from the start of the program on
     uint64_t lastInputNs_ = 0;  // emulated time of the last input delivered
     bool stopped_ = false;
 };
 
 // Whether standard output and standard error go to the same file.
 bool SameOutput() {
-    struct stat out {}, err {};
+    struct stat out {
+    }, err{};
     return ::fstat(1, &out) == 0 && ::fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 

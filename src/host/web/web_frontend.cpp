@@ -32,12 +32,12 @@ struct NamedKey {
     const char* name;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"ArrowUp", "Up"},     {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},
-    {"Enter", "Enter"},    {"Escape", "Esc"},     {" ", "Space"},        {"Backspace", "Backspace"},
-    {"Tab", "Tab"},        {"Home", "Home"},      {"End", "End"},        {"PageUp", "PgUp"},
-    {"PageDown", "PgDn"},  {"Insert", "Ins"},     {"Delete", "Del"},     {"F1", "F1"},
-    {"F2", "F2"},          {"F3", "F3"},          {"F4", "F4"},          {"F5", "F5"},
-    {"F6", "F6"},          {"F7", "F7"},          {"F8", "F8"},          {"F9", "F9"},
+    {"ArrowUp", "Up"},    {"ArrowDown", "Down"}, {"ArrowLeft", "Left"}, {"ArrowRight", "Right"},
+    {"Enter", "Enter"},   {"Escape", "Esc"},     {" ", "Space"},        {"Backspace", "Backspace"},
+    {"Tab", "Tab"},       {"Home", "Home"},      {"End", "End"},        {"PageUp", "PgUp"},
+    {"PageDown", "PgDn"}, {"Insert", "Ins"},     {"Delete", "Del"},     {"F1", "F1"},
+    {"F2", "F2"},         {"F3", "F3"},          {"F4", "F4"},          {"F5", "F5"},
+    {"F6", "F6"},         {"F7", "F7"},          {"F8", "F8"},          {"F9", "F9"},
     {"F10", "F10"},
 };
 

@@ -47,8 +47,7 @@ bool TakesKeys() {
 
 void OnKeyDown(bool (*handler)(const Key& key)) {
     g_onKey = handler;
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE,
-                                    handler ? &KeyDown : nullptr);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, handler ? &KeyDown : nullptr);
 }
 
 bool FirstGamepad(Gamepad& pad) {
