@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/frontend.h"
-#include "host/options.h"
-#include "host/terminal.h"
+#include "host/frontend/frontend.h"
+#include "host/frontend/terminal.h"
+#include "host/frontend/window.h"
+#include "host/run/options.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 #include <string>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
@@ -40,7 +40,8 @@ public:
     }
     void ConsoleByte(uint8_t) override {}
     void Tick(uint64_t tick) override {
-        for (; next_ < script_.size() && script_[next_].first <= tick; ++next_) m_.keyboard().Push(script_[next_].second);
+        for (; next_ < script_.size() && script_[next_].first <= tick; ++next_)
+            m_.keyboard().Push(script_[next_].second);
     }
 
 private:
@@ -89,7 +90,8 @@ void PlayScript(benchmark::State& state, bool initials) {
             }
         }
         // No sound card: the speaker, whose sound goes nowhere.
-        const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, machine::SoundCards::None()});
+        const auto pc =
+            machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Virtual, machine::SoundCards::None()});
         machine::Machine& m = pc->machine();
         ScriptHost host(m);
         m.SetHost(&host);

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 #include "machine/fft.h"
 #include "machine/mixer.h"
@@ -111,9 +111,10 @@ void BM_Level(benchmark::State& state, const char* device, const char* soundfont
     WriteScript(dir.path + "/script.txt");
     Figures f;
     for (auto _ : state) {
-        std::string cmd = "cd '" + dir.path + "' && '" + kZubi +
-                          "' --display=none --clock=virtual --input=script.txt --max-ticks=" +
-                          std::to_string(kScriptTicks) + " --audio=wav:out.wav";
+        std::string cmd =
+            "cd '" + dir.path + "' && '" + kZubi +
+            "' --display=none --clock=virtual --input=script.txt --max-ticks=" + std::to_string(kScriptTicks) +
+            " --audio=wav:out.wav";
         cmd += soundfont ? std::string(" --midi=synth:") + soundfont : std::string(" --midi=none");
         cmd += std::string(" ") + device + " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) == -1) {
@@ -163,7 +164,8 @@ double StartTone(machine::Machine& m, Chip c) {
         }
         case kTandy: {
             const uint16_t divider = 111861 / 1000;
-            for (uint8_t b : {static_cast<uint8_t>(0x80 | (divider & 0x0F)), static_cast<uint8_t>(divider >> 4), uint8_t{0x90}})
+            for (uint8_t b :
+                 {static_cast<uint8_t>(0x80 | (divider & 0x0F)), static_cast<uint8_t>(divider >> 4), uint8_t{0x90}})
                 m.Out(0xC0, b);
             return 3579545.0 / 32 / divider;
         }
@@ -203,8 +205,10 @@ void BM_Tone(benchmark::State& state, Chip chip) {
         hz = StartTone(m, chip);
         constexpr size_t kN = 1 << 16;
         const size_t settle = machine::kAudioRate / 2;
-        mixer.Update(m.Now() + static_cast<uint64_t>((settle + kN + 16) * static_cast<double>(machine::kPitHz) / machine::kAudioRate));
-        mixer.Advance(m.Now() + static_cast<uint64_t>((settle + kN + 32) * static_cast<double>(machine::kPitHz) / machine::kAudioRate));
+        mixer.Update(m.Now() + static_cast<uint64_t>((settle + kN + 16) * static_cast<double>(machine::kPitHz) /
+                                                     machine::kAudioRate));
+        mixer.Advance(m.Now() + static_cast<uint64_t>((settle + kN + 32) * static_cast<double>(machine::kPitHz) /
+                                                      machine::kAudioRate));
         std::vector<std::complex<double>> a(kN);
         double sum = 0;
         for (size_t i = 0; i < kN; ++i) {

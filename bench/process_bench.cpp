@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
 #include "machine/pit.h"
@@ -56,7 +56,8 @@ void WriteGameScript(const std::string& file, uint64_t ticks) {
     std::ofstream out(file);
     const char* keys[] = {"Up", "Left", "Down", "Right", "Left", "Up"};
     uint64_t i = 0;
-    for (uint64_t t = 100; t < ticks; t += 60, ++i) out << t << ((t - 100) % 4800 == 0 ? " Enter\n" : std::string(" ") + keys[i % 6] + "\n");
+    for (uint64_t t = 100; t < ticks; t += 60, ++i)
+        out << t << ((t - 100) % 4800 == 0 ? " Enter\n" : std::string(" ") + keys[i % 6] + "\n");
 }
 
 struct Usage {
@@ -158,8 +159,8 @@ struct Steady {
 // time of all its threads over the ten seconds that follow, as a share of
 // one core, and their wake-ups, and ends it with SIGTERM.  `u` gets what
 // the whole run used.
-Steady SteadyUse(const std::string& binary, const std::vector<std::string>& args, const std::string& dir,
-                 bool terminal, const std::vector<std::string>& env, int settle, Usage& u) {
+Steady SteadyUse(const std::string& binary, const std::vector<std::string>& args, const std::string& dir, bool terminal,
+                 const std::vector<std::string>& env, int settle, Usage& u) {
     const auto start = Clock::now();
     int master = -1;
     const pid_t pid = Spawn(binary, args, dir, terminal, env, master);
@@ -185,9 +186,8 @@ Steady SteadyUse(const std::string& binary, const std::vector<std::string>& args
 // A steady run of this zubi, and of the baseline when there is one: the
 // figures as counters (`cpu_percent`, `wakeups_per_s`, and the baseline's
 // `baseline_cpu`, `baseline_wakeups`) beside the `today` and `goal` figures of the performance table.
-void ReportSteady(benchmark::State& state, const std::vector<std::string>& args, const std::string& dir,
-                  bool terminal, const std::vector<std::string>& env, int settle, double today, double goal,
-                  bool wakeUps = false) {
+void ReportSteady(benchmark::State& state, const std::vector<std::string>& args, const std::string& dir, bool terminal,
+                  const std::vector<std::string>& env, int settle, double today, double goal, bool wakeUps = false) {
     Usage u;
     const Steady now = SteadyUse(kZubi, args, dir, terminal, env, settle, u);
     Report(state, u);
@@ -202,7 +202,6 @@ void ReportSteady(benchmark::State& state, const std::vector<std::string>& args,
         if (wakeUps) state.counters["baseline_wakeups"] = before.wakeUpsPerSecond;
     }
 }
-
 
 // The virtual clock through an hour of scripted play, stopped by
 // --max-ticks.  Goal: 25,000 times real time without sound; with the AdLib
@@ -229,7 +228,14 @@ void BM_VirtualClockSpeed(benchmark::State& state) {
             state.counters["baseline"] = ticks / kTicksPerSecond / Run(ForBaseline(args), dir.path, old).wallSeconds;
     }
 }
-BENCHMARK(BM_VirtualClockSpeed)->ArgName("adlib_wav")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VirtualClockSpeed)
+    ->ArgName("adlib_wav")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Real-time play in a front end with a sound card heard (SDL's audio with
 // the dummy driver when the machine has no sound device): a game starts at
@@ -243,8 +249,13 @@ void PlayCpu(benchmark::State& state, const std::string& display, const std::str
     std::vector<std::string> env;
     if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
     const bool terminal = display == "terminal";
-    std::vector<std::string> args{"--display=" + display, "--clock=real", "--audio=sdl", "--midi=none",
-                                  "--input=keys.txt", "--max-ticks=" + std::to_string(ticks), device};
+    std::vector<std::string> args{"--display=" + display,
+                                  "--clock=real",
+                                  "--audio=sdl",
+                                  "--midi=none",
+                                  "--input=keys.txt",
+                                  "--max-ticks=" + std::to_string(ticks),
+                                  device};
     if (fast) args.push_back("--opl=fast");
     const bool adlib = device == "/adlib";
     const double today = terminal ? (adlib ? 6.2 : 2.3) : (adlib ? 8.3 : 4.1);
@@ -262,18 +273,27 @@ const bool kPlayBenchmarks = [] {
             const bool fast = d.ends_with(":fast");
             const std::string card = fast ? d.substr(0, d.size() - 5) : d;
             const std::string name = std::string("BM_PlayCpu/") + display + "/" + (fast ? "adlib_fast" : d.substr(1));
-            benchmark::RegisterBenchmark(name.c_str(), [display, card, fast](benchmark::State& s) { PlayCpu(s, display, card, fast); })
-                ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                name.c_str(), [display, card, fast](benchmark::State& s) { PlayCpu(s, display, card, fast); })
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
         }
         // The animated title screen in the front end, without sound.
         const std::string name = std::string("BM_TitleCpu/") + display;
-        benchmark::RegisterBenchmark(name.c_str(), [display](benchmark::State& s) {
-            GameDir dir;
-            const bool terminal = std::string(display) == "terminal";
-            for (auto _ : s)
-                ReportSteady(s, {std::string("--display=") + display, "--clock=real", "--audio=none", "--midi=none"},
-                             dir.path, terminal, {}, 2, terminal ? 2.2 : 3.8, terminal ? 0.5 : 1.5);
-        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            name.c_str(),
+            [display](benchmark::State& s) {
+                GameDir dir;
+                const bool terminal = std::string(display) == "terminal";
+                for (auto _ : s)
+                    ReportSteady(s,
+                                 {std::string("--display=") + display, "--clock=real", "--audio=none", "--midi=none"},
+                                 dir.path, terminal, {}, 2, terminal ? 2.2 : 3.8, terminal ? 0.5 : 1.5);
+            })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
@@ -290,10 +310,18 @@ void BM_TitleWaitCpu(benchmark::State& state) {
     std::vector<std::string> env;
     if (sdl && !std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
     for (auto _ : state)
-        ReportSteady(state, {"--display=none", "--clock=real", "--max-ticks=1000000", "--midi=none", sdl ? "--audio=sdl" : "--audio=none"},
+        ReportSteady(state,
+                     {"--display=none", "--clock=real", "--max-ticks=1000000", "--midi=none",
+                      sdl ? "--audio=sdl" : "--audio=none"},
                      dir.path, false, env, 1, sdl ? 1.0 : 0.09, sdl ? 0.2 : 0.5, true);
 }
-BENCHMARK(BM_TitleWaitCpu)->ArgName("audio_sdl")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleWaitCpu)
+    ->ArgName("audio_sdl")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the first title picture --------------------------------------------------------
 

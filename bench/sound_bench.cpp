@@ -9,8 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/sound_setup.h"
 #include "machine/mixer.h"
 #include "machine/pc.h"
 
@@ -71,7 +70,8 @@ void PlayThreeVoices(machine::Machine& m, Card c) {
         }
     }
     if (c == kMidiSynth)
-        for (uint8_t b : {0xC4, 0x50, 0x94, 60, 100, 0xC5, 0x00, 0x95, 64, 100, 0xC6, 0x30, 0x96, 67, 100}) m.Out(0x330, b);
+        for (uint8_t b : {0xC4, 0x50, 0x94, 60, 100, 0xC5, 0x00, 0x95, 64, 100, 0xC6, 0x30, 0x96, 67, 100})
+            m.Out(0x330, b);
 }
 
 void BM_SoundSecond(benchmark::State& state, Card card) {

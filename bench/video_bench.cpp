@@ -17,7 +17,8 @@ void BM_RenderFrame(benchmark::State& state) {
         video::EnterGraphicsMode();
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 160; ++x)
-                video::PutPixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>((x / 2 + y) % 16));
+                video::PutPixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                static_cast<uint8_t>((x / 2 + y) % 16));
     });
     machine::Picture picture;
     for (auto _ : state) {

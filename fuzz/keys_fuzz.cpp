@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/fuzz_pc.h"
-#include "host/input.h"
+#include "host/run/input.h"
 #include "machine/keyboard.h"
 
 namespace {

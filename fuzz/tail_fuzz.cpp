@@ -34,9 +34,9 @@ bool Given(std::string_view tail, std::string_view wanted) {
     return false;
 }
 
-constexpr const char* kSwitches[] = {"/?", "/help", "/debug", "/joy", "/safe", "/auto", "/speaker",
-                                     "/tandysoun", "/cms", "/adlib", "/gm", "/mt32", "/midi", "/cms:240",
-                                     "/gm:300", "/tandysound", "/Joy", "/SAFE"};
+constexpr const char* kSwitches[] = {"/?",       "/help",      "/debug",  "/joy",        "/safe", "/auto",
+                                     "/speaker", "/tandysoun", "/cms",    "/adlib",      "/gm",   "/mt32",
+                                     "/midi",    "/cms:240",   "/gm:300", "/tandysound", "/Joy",  "/SAFE"};
 
 bool PortAllowed(sound::SoundDevice device, uint16_t port) {
     const sound::SoundDeviceRow& row = sound::SoundDeviceTable[device];
@@ -57,7 +57,8 @@ void Body() {
     sound::PatchBlock = {};
     sound::InitSound();
     if (sound::Device >= sound::kDeviceCount) fuzz::Fail("the sound search chose no device of the table");
-    if (!PortAllowed(sound::Device, sound::BasePort)) fuzz::Fail("the sound search chose a port outside the device's list");
+    if (!PortAllowed(sound::Device, sound::BasePort))
+        fuzz::Fail("the sound search chose a port outside the device's list");
     video::InitVideo();
 }
 

@@ -12,8 +12,9 @@
 #include <memory>
 #include <sstream>
 
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
 #include "machine/dos.h"
 #include "platform/runtime.h"
 
@@ -122,9 +123,7 @@ void ExpectNamedExit(int code) {
         case 5:
         case 100:
         case 203: return;
-        default:
-            std::fprintf(stderr, "zubi fuzz: the program ended with exit code %d\n", code);
-            std::abort();
+        default: std::fprintf(stderr, "zubi fuzz: the program ended with exit code %d\n", code); std::abort();
     }
 }
 

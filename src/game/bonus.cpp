@@ -25,8 +25,8 @@ namespace {
 
 constexpr uint8_t kFruitTileSize = 5;
 constexpr uint8_t kCreatedX = 150, kCreatedY = 90;
-constexpr uint16_t kFruitSteps = 1080;   // 9 seconds of 120 Hz steps
-constexpr uint16_t kFruitSpread = 120;   // and up to one more
+constexpr uint16_t kFruitSteps = 1080;  // 9 seconds of 120 Hz steps
+constexpr uint16_t kFruitSpread = 120;  // and up to one more
 constexpr uint8_t kPointsColour = 11;
 constexpr uint8_t kMessageColour = 14;
 constexpr uint8_t kReadyX = 43, kReadyY = 50;

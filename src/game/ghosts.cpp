@@ -43,7 +43,10 @@ void AheadOfPlayer(int16_t lead, int16_t& tx, int16_t& ty) {
     tx = Player.sprite->x;
     ty = Player.sprite->y;
     switch (Player.Heading) {
-        case Up: tx = static_cast<int16_t>(tx - lead); ty = static_cast<int16_t>(ty - lead); break;
+        case Up:
+            tx = static_cast<int16_t>(tx - lead);
+            ty = static_cast<int16_t>(ty - lead);
+            break;
         case Right: tx = static_cast<int16_t>(tx + lead); break;
         case Down: ty = static_cast<int16_t>(ty + lead); break;
         default: tx = static_cast<int16_t>(tx - lead); break;
@@ -68,7 +71,10 @@ void ChaseTarget(const Ghost& g, int16_t& tx, int16_t& ty) {
             ty = near ? g.ScatterY : py;
             break;
         }
-        default: tx = px; ty = py; break;
+        default:
+            tx = px;
+            ty = py;
+            break;
     }
 }
 
@@ -85,7 +91,8 @@ void CreateGhosts() {
         Ghost* g = platform::New<Ghost>();
         g->Index = i;
         g->sprite = video::AddSprite(0, 0, 0, kGhostTileSize);
-        if (last == nullptr) GhostList = g; else last->Next = g;
+        if (last == nullptr) GhostList = g;
+        else last->Next = g;
         last = g;
     }
     Ghost2 = GhostList->Next->Next;
@@ -253,8 +260,7 @@ void GhostStep(Ghost& g) {
             const int16_t offset = IsVertical(g.Heading) ? OffsetY(s.y) : OffsetX(s.x);
             if (offset != 0) {
                 Move(s, g.Heading, 1);
-            } else if (OpenToward(ColumnOf(s.x), RowOf(s.y), g.Heading) ||
-                       (g.Heading == Down && steer.ignoreWalls)) {
+            } else if (OpenToward(ColumnOf(s.x), RowOf(s.y), g.Heading) || (g.Heading == Down && steer.ignoreWalls)) {
                 Move(s, g.Heading, steer.speed);
             }
         }

@@ -16,19 +16,19 @@ namespace game {
 
 struct Ghost {
     static constexpr uint16_t kHeapBytes = 40;  // its size on the heap
-    video::Sprite* sprite = nullptr;  // position and picture
-    Direction Heading = Up;           // direction of movement
-    uint16_t FrameBase = 0;           // 8 Index: the first of the ghost's own eight pictures
-    uint16_t Index = 0;               // 0 to 3: its row of the GhostTable and its chase rule
+    video::Sprite* sprite = nullptr;            // position and picture
+    Direction Heading = Up;                     // direction of movement
+    uint16_t FrameBase = 0;                     // 8 Index: the first of the ghost's own eight pictures
+    uint16_t Index = 0;                         // 0 to 3: its row of the GhostTable and its chase rule
     GhostMode Mode = Scatter;
-    uint16_t AnimStep = 0;            // 0 to 7; the picture shows AnimStep div 4
-    int16_t FrightLeft = 0;           // remaining fright, in 120 Hz steps
-    int16_t HouseWait = 0;            // counts to wait in the house; leaves at 0 or less
-    int16_t ScatterX = 0;             // the home corner, a pixel position
+    uint16_t AnimStep = 0;   // 0 to 7; the picture shows AnimStep div 4
+    int16_t FrightLeft = 0;  // remaining fright, in 120 Hz steps
+    int16_t HouseWait = 0;   // counts to wait in the house; leaves at 0 or less
+    int16_t ScatterX = 0;    // the home corner, a pixel position
     int16_t ScatterY = 0;
-    bool SlowToggle = false;          // flips every step; a slowed ghost moves only when false
-    bool InHouse = false;             // stood inside the house box at its last step
-    Ghost* Next = nullptr;            // the next ghost, none after ghost 3
+    bool SlowToggle = false;  // flips every step; a slowed ghost moves only when false
+    bool InHouse = false;     // stood inside the house box at its last step
+    Ghost* Next = nullptr;    // the next ghost, none after ghost 3
 };
 
 struct GhostRow {

@@ -20,13 +20,12 @@ constexpr uint16_t LastTableLevel = 21;
 
 // Rows for levels 1 to 21; element 0 is level 1.
 constexpr LevelRow LevelTable[LastTableLevel] = {
-    {56, 100, 6, 1320, 600},  {57, 300, 5, 1200, 600},  {58, 500, 5, 1080, 600},
-    {58, 500, 5, 960, 600},   {59, 700, 4, 840, 600},   {59, 700, 4, 1320, 600},
-    {60, 1000, 4, 840, 600},  {60, 1000, 4, 840, 600},  {61, 2000, 4, 480, 360},
-    {61, 2000, 4, 1200, 600}, {62, 3000, 4, 840, 600},  {62, 3000, 4, 480, 360},
-    {63, 5000, 4, 480, 360},  {63, 5000, 4, 960, 600},  {63, 5000, 4, 480, 360},
-    {63, 5000, 4, 480, 360},  {63, 5000, 4, 0, 0},      {63, 5000, 4, 480, 360},
-    {63, 5000, 4, 0, 0},      {63, 5000, 4, 0, 0},      {63, 5000, 5, 0, 0},
+    {56, 100, 6, 1320, 600}, {57, 300, 5, 1200, 600},  {58, 500, 5, 1080, 600}, {58, 500, 5, 960, 600},
+    {59, 700, 4, 840, 600},  {59, 700, 4, 1320, 600},  {60, 1000, 4, 840, 600}, {60, 1000, 4, 840, 600},
+    {61, 2000, 4, 480, 360}, {61, 2000, 4, 1200, 600}, {62, 3000, 4, 840, 600}, {62, 3000, 4, 480, 360},
+    {63, 5000, 4, 480, 360}, {63, 5000, 4, 960, 600},  {63, 5000, 4, 480, 360}, {63, 5000, 4, 480, 360},
+    {63, 5000, 4, 0, 0},     {63, 5000, 4, 480, 360},  {63, 5000, 4, 0, 0},     {63, 5000, 4, 0, 0},
+    {63, 5000, 5, 0, 0},
 };
 
 // The row a level plays by: levels from 21 on play like level 21.
@@ -45,6 +44,7 @@ struct ScheduleEntry {
 };
 
 // Rows: level 1; levels 2 to 4; level 5 and up.
+// clang-format off
 constexpr ScheduleEntry ModeSchedule[3][8] = {
     {{Scatter, 420}, {Chase, 1200}, {Scatter, 420}, {Chase, 1200},
      {Scatter, 300}, {Chase, 1200}, {Scatter, 300}, {Chase, 1}},
@@ -53,6 +53,7 @@ constexpr ScheduleEntry ModeSchedule[3][8] = {
     {{Scatter, 300}, {Chase, 1200}, {Scatter, 300}, {Chase, 1200},
      {Scatter, 300}, {Chase, 65535}, {Scatter, 1}, {Chase, 1}},
 };
+// clang-format on
 
 // The schedule row of a level, by the uncapped level number.
 constexpr uint16_t ScheduleRowFor(uint16_t level) { return level <= 1 ? 0 : (level <= 4 ? 1 : 2); }

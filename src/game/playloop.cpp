@@ -76,9 +76,7 @@ void PhaseWork(uint16_t phase) {
             video::ShowSprites();
             input::ReadJoystickDirection();
             break;
-        case 2:
-            video::UndrawSprites();
-            break;
+        case 2: video::UndrawSprites(); break;
         case 3:
             PlayerStep();
             FrightenedCount = 0;
@@ -86,8 +84,7 @@ void PhaseWork(uint16_t phase) {
             if (Lives > 0) CheckCollisions();
             FruitTick();
             break;
-        default:
-            break;  // idle phases of the slower levels
+        default: break;  // idle phases of the slower levels
     }
 }
 

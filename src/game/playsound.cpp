@@ -63,10 +63,8 @@ void ToneSiren() {
     } else {
         // A4 rising by semitones to A5 and back.
         f = sound::NoteFrequency(static_cast<uint8_t>(p <= 12 ? 69 + p : 93 - p));
-        if (DotsLeft < kSecondRise)
-            f = 4 * f / 3;
-        else if (DotsLeft < kFirstRise)
-            f = 5 * f / 4;
+        if (DotsLeft < kSecondRise) f = 4 * f / 3;
+        else if (DotsLeft < kFirstRise) f = 5 * f / 4;
     }
     sound::PlayTone(kSirenTone, static_cast<uint16_t>(f), 11, 0);
 }
@@ -80,10 +78,8 @@ void MidiExtraLife() {
 
 void ToneExtraLife() {
     const uint16_t c = --ExtraLifeCount;
-    if (c == 0)
-        sound::PlayTone(kExtraLifeTone, 0, 0, 0);
-    else
-        sound::PlayTone(kExtraLifeTone, static_cast<uint16_t>(660 - (11 * c) / 3), 12, 2);  // 334 rising to 657 Hz
+    if (c == 0) sound::PlayTone(kExtraLifeTone, 0, 0, 0);
+    else sound::PlayTone(kExtraLifeTone, static_cast<uint16_t>(660 - (11 * c) / 3), 12, 2);  // 334 rising to 657 Hz
 }
 
 void MidiEating() {
@@ -98,10 +94,8 @@ void MidiEating() {
 
 void ToneEating() {
     const uint16_t e = --EatSoundCount;
-    if (e == 0)
-        sound::PlayTone(kEatTone, 0, 0, 0);
-    else
-        sound::PlayTone(kEatTone, static_cast<uint16_t>(48 * e + 220), 15, 1);  // falling from 556 Hz
+    if (e == 0) sound::PlayTone(kEatTone, 0, 0, 0);
+    else sound::PlayTone(kEatTone, static_cast<uint16_t>(48 * e + 220), 15, 1);  // falling from 556 Hz
 }
 
 void MidiDeathStep(uint16_t i) {
@@ -194,10 +188,8 @@ void EatBonusSound() {
 }
 
 void DeathSoundStep(uint16_t step) {
-    if (sound::MidiClass)
-        MidiDeathStep(step);
-    else
-        ToneDeathStep(step);
+    if (sound::MidiClass) MidiDeathStep(step);
+    else ToneDeathStep(step);
     input::PollPlayKeys();
     if (!SoundOn) sound::SilenceAll();
 }

@@ -14,7 +14,7 @@ constexpr uint8_t kEatMidiChannel = 4;
 constexpr uint8_t kSirenMidiChannel = 5;
 constexpr uint8_t kExtraLifeMidiChannel = 6;
 constexpr uint8_t kDrumChannel = 9;
-constexpr uint8_t kSirenTone = 0;      // also the bonus sweep and the death melody
+constexpr uint8_t kSirenTone = 0;  // also the bonus sweep and the death melody
 constexpr uint8_t kEatTone = 1;
 constexpr uint8_t kExtraLifeTone = 2;
 

@@ -30,12 +30,9 @@ struct CalibrationText {
     const char* text;
 };
 constexpr CalibrationText CalibrationTexts[6] = {
-    {0, 22, 1, "\\EJOYSTICK CALIBRATION"},
-    {0, 39, 1, "CENTER STICK AND PRESS"},
-    {0, 45, 1, "\\FBUTTON\\7 OR \\FSPACEBAR"},
-    {0, 51, 1, "TO CALIBRATE"},
-    {0, 60, 1, "OR \\FESC\\7 TO CANCEL AND"},
-    {0, 66, 1, "DISABLE JOYSTICK"},
+    {0, 22, 1, "\\EJOYSTICK CALIBRATION"},     {0, 39, 1, "CENTER STICK AND PRESS"},
+    {0, 45, 1, "\\FBUTTON\\7 OR \\FSPACEBAR"}, {0, 51, 1, "TO CALIBRATE"},
+    {0, 60, 1, "OR \\FESC\\7 TO CANCEL AND"},  {0, 66, 1, "DISABLE JOYSTICK"},
 };
 constexpr uint8_t kCalibrationColour = 7;
 constexpr uint8_t kCountColour = 11;

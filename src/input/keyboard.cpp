@@ -34,10 +34,18 @@ game::Direction ScanDirection(uint8_t scan) {
 
 game::Direction CharDirection(uint8_t ch) {
     switch (ch) {
-        case 'w': case 'W': case '8': return game::Up;
-        case 'd': case 'D': case '6': return game::Right;
-        case 's': case 'S': case '2': return game::Down;
-        case 'a': case 'A': case '4': return game::Left;
+        case 'w':
+        case 'W':
+        case '8': return game::Up;
+        case 'd':
+        case 'D':
+        case '6': return game::Right;
+        case 's':
+        case 'S':
+        case '2': return game::Down;
+        case 'a':
+        case 'A':
+        case '4': return game::Left;
         default: return game::NoDirection;
     }
 }

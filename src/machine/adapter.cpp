@@ -28,19 +28,19 @@ void Adapter::MapPorts() {
 
 bool Adapter::BlinkEnabled() const {
     switch (kind) {
-        case AdapterKind::Pcjr: return gate[3] & 0x02;   // mode control 2, bit 1
+        case AdapterKind::Pcjr: return gate[3] & 0x02;  // mode control 2, bit 1
         case AdapterKind::Ega:
         case AdapterKind::Vga: return attr[0x10] & 0x08;  // attribute mode control, bit 3
         case AdapterKind::Mcga: return mcgaBlink;
-        default: return modeControl & 0x20;              // mode control, bit 5
+        default: return modeControl & 0x20;  // mode control, bit 5
     }
 }
 
 bool Adapter::VideoEnabled() const {
     switch (kind) {
-        case AdapterKind::Pcjr: return gate[0] & 0x08;    // mode control 1, bit 3
+        case AdapterKind::Pcjr: return gate[0] & 0x08;  // mode control 1, bit 3
         case AdapterKind::Ega:
-        case AdapterKind::Vga: return attrIndex & 0x20;   // palette address source
+        case AdapterKind::Vga: return attrIndex & 0x20;  // palette address source
         default: return modeControl & 0x08;
     }
 }

@@ -21,8 +21,8 @@ enum class AdapterKind : uint8_t { Mda, Cga, Pcjr, Tandy, Ega, Vga, Mcga };
 AdapterKind AdapterKindOf(MachineType type);
 
 // The vertical retrace lasts this long at the end of every display frame.
-constexpr uint64_t kRetraceClocks = kFrameClocks / 13;   // about 1.1 ms
-constexpr uint64_t kLineClocks = kFrameClocks / 262;     // one scan line of a 262-line frame
+constexpr uint64_t kRetraceClocks = kFrameClocks / 13;  // about 1.1 ms
+constexpr uint64_t kLineClocks = kFrameClocks / 262;    // one scan line of a 262-line frame
 
 class Adapter : public PortDevice {
 public:
@@ -55,8 +55,8 @@ public:
     uint8_t graphicsIndex = 0;
     std::array<uint8_t, 16> graphics{};
     bool attrExpectsIndex = true;
-    uint8_t attrIndex = 0x20;          // bit 5: the palette drives the screen
-    std::array<uint8_t, 32> attr{};    // 0-15 palette, 0x10 mode control, 0x11 overscan ...
+    uint8_t attrIndex = 0x20;        // bit 5: the palette drives the screen
+    std::array<uint8_t, 32> attr{};  // 0-15 palette, 0x10 mode control, 0x11 overscan ...
     // MCGA: blinking or background intensity, as its BIOS sets it.
     bool mcgaBlink = true;
     // The character generator: 256 characters of 32 rows, bit 7 leftmost.

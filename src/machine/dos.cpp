@@ -493,7 +493,8 @@ uint16_t Dos::Rename(const std::string& from, const std::string& to) {
     // would refuse), so a file can be replaced without a moment in which
     // neither the old nor the new one exists.  A read-only target is kept,
     // and so is one that is not a file.
-    struct stat st {}, source {};
+    struct stat st {
+    }, source{};
     if (::stat(src.c_str(), &source) != 0) return ErrnoToDos(errno);
     if (!IsFile(source)) return 5;
     if (dst != src && ::lstat(dst.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -511,7 +512,8 @@ uint16_t Dos::Rename(const std::string& from, const std::string& to) {
 uint16_t Dos::ReplaceThroughLink(const std::string& src, const std::string& link) {
     const std::string target = Followed(link);
     if (target.empty()) return 5;  // a loop of links
-    struct stat st {}, source {};
+    struct stat st {
+    }, source{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return ErrnoToDos(errno);
     if (exists && (!IsFile(st) || IsReadOnly(st))) return 5;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 namespace machine {
 
 class Machine;
@@ -24,9 +23,9 @@ public:
     ~Dos();
 
     // ---- console
-    void WriteChar(uint8_t ch);          // 02h
-    bool InputStatus();                  // 0Bh
-    uint8_t ReadChar();                  // 07h: waits, no Ctrl-C test
+    void WriteChar(uint8_t ch);  // 02h
+    bool InputStatus();          // 0Bh
+    uint8_t ReadChar();          // 07h: waits, no Ctrl-C test
     // The Ctrl-C test of functions 02h and 0Bh: true when Ctrl-Break was
     // pressed or a Ctrl-C waits at the head of the keyboard buffer (taken).
     bool BreakPending();

@@ -3,7 +3,6 @@
 
 #include <iterator>
 
-
 namespace machine {
 
 namespace {
@@ -110,7 +109,8 @@ struct NamedChar {
     std::string_view name;
     uint8_t ch;
 };
-constexpr NamedChar kNamedChars[] = {{"Enter", 0x0D}, {"Esc", 0x1B}, {"Space", 0x20}, {"Backspace", 0x08}, {"Tab", 0x09}};
+constexpr NamedChar kNamedChars[] = {
+    {"Enter", 0x0D}, {"Esc", 0x1B}, {"Space", 0x20}, {"Backspace", 0x08}, {"Tab", 0x09}};
 
 // The first place, in the order of the scan codes, that gives `name`.
 const KeyPlace* PlaceGiving(std::string_view name) {

@@ -22,6 +22,7 @@ enum class KeyBlock : uint8_t { Main, Keypad, Extended };
 
 // The keys of the PC keyboard (the US layout), in the order of their scan
 // codes; the extended block's follow.  The front ends' key tables name them.
+// clang-format off
 enum class PcKey : uint8_t {
     Esc, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, Digit0, Minus, Equals,
     Backspace, Tab, Q, W, E, R, T, Y, U, I, O, P, LeftBracket, RightBracket, Enter, A, S, D, F, G, H, J, K, L,
@@ -30,6 +31,7 @@ enum class PcKey : uint8_t {
     KpPeriod, NonUsBackslash, KpEnter, KpDivide, Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert,
     Delete,
 };
+// clang-format on
 constexpr std::size_t kPcKeys = static_cast<std::size_t>(PcKey::Delete) + 1;
 
 // A key of the PC keyboard: its scan code and the key names it gives without

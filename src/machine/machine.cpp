@@ -52,7 +52,8 @@ void DisplayView::Sample(int across, int down, uint32_t* out) {
     for (int j = 0; j < down; ++j)
         for (int i = 0; i < across; ++i)
             out[static_cast<size_t>(j) * across + i] =
-                p.pixels[static_cast<size_t>((2 * j + 1) * h / (2 * down)) * w + (2 * i + 1) * w / (2 * across)] & 0xFFFFFF;
+                p.pixels[static_cast<size_t>((2 * j + 1) * h / (2 * down)) * w + (2 * i + 1) * w / (2 * across)] &
+                0xFFFFFF;
 }
 
 Machine::Machine(MachineType type, ClockMode clock)
@@ -70,7 +71,6 @@ Machine::~Machine() {
 }
 
 void Machine::BiosDummyHandler() {}
-
 
 void Machine::SetHost(Host* host) { host_ = host ? host : &defaultHost_; }
 
@@ -260,7 +260,7 @@ void Machine::WaitWhilePaused() {
     const uint64_t from = MonotonicNs();
     host_->Paused(true);
     while (Paused()) {
-        host_->Frame();  // an exposed window is drawn again
+        host_->Frame();                               // an exposed window is drawn again
         host_->WaitUntil(MonotonicNs() + 100000000);  // or the next input event
         host_->Poll();
     }

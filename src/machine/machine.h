@@ -85,8 +85,8 @@ public:
 // The game port's view of a stick, set by the host.
 struct StickState {
     bool connected = false;
-    int x = 0, y = 0;       // -1000 .. 1000
-    uint8_t buttons = 0;    // bit 0 button 1 ... bit 3 button 4, set while pressed
+    int x = 0, y = 0;     // -1000 .. 1000
+    uint8_t buttons = 0;  // bit 0 button 1 ... bit 3 button 4, set while pressed
 };
 
 // What the host does for the machine.  Every hook has a harmless default.
@@ -176,8 +176,8 @@ public:
     static void BiosDummyHandler();
 
     // ---- clock
-    uint64_t Now() const { return now_; }          // emulated time in timer clocks
-    uint64_t Ticks() const { return ticks_; }      // timer interrupts delivered
+    uint64_t Now() const { return now_; }      // emulated time in timer clocks
+    uint64_t Ticks() const { return ticks_; }  // timer interrupts delivered
     // The interval timer's channel 0: a reload value of 0 counts 65,536.
     // With `restart` the new period begins now (a count written after a
     // control word); otherwise it takes effect when the current one ends.
@@ -294,13 +294,13 @@ private:
     uint64_t quitDeadline_ = 0;
     uint64_t leaveDeadline_ = 0;  // ticks; 0: no leave under way
     uint64_t leaveLimit_ = 0;
-    bool leaveKeyOut_ = false;    // an ESC of the leave waits in the keyboard
+    bool leaveKeyOut_ = false;  // an ESC of the leave waits in the keyboard
     void LeaveStep();
     bool held_ = false;
     void WaitWhilePaused();
     bool inInterrupt_ = false;
     uint64_t paceSlot_ = 0;  // timer clocks; 0: emulated time follows the host's
-    uint16_t heldPort_ = 0;   // HoldAnswer's; none when heldUntil_ has passed
+    uint16_t heldPort_ = 0;  // HoldAnswer's; none when heldUntil_ has passed
     uint8_t heldValue_ = 0;
     uint64_t heldUntil_ = 0;
     // The virtual clock or a paced real one: emulated time moves only by

@@ -11,8 +11,8 @@ namespace machine {
 
 namespace {
 
-constexpr size_t kChunkFrames = 512;   // rendered at once
-constexpr size_t kHoldFrames = 1024;   // handed on at once between timer periods
+constexpr size_t kChunkFrames = 512;  // rendered at once
+constexpr size_t kHoldFrames = 1024;  // handed on at once between timer periods
 
 // The band-limiting kernel: the impulse whose running sum is the step, a
 // Kaiser-windowed sinc cut off at 20 kHz made minimum-phase (so a step

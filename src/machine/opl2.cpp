@@ -32,8 +32,7 @@ std::unique_ptr<Copl> MakeChip(OplEmulator emulator) {
 }  // namespace
 
 Opl2::Opl2(Machine& m, Mixer& mixer, OplEmulator emulator)
-    : m_(m), mixer_(mixer), chip_(MakeChip(emulator)),
-      buffer_(new int16_t[kBufferFrames * 2]) {
+    : m_(m), mixer_(mixer), chip_(MakeChip(emulator)), buffer_(new int16_t[kBufferFrames * 2]) {
     m.Map(kPort, kPort + 1, this);
     mixer.AddSource(this);
 }

@@ -43,11 +43,11 @@ public:
 
 private:
     struct Timer {
-        uint32_t unitUs;          // 80 or 320
+        uint32_t unitUs;  // 80 or 320
         bool running = false;
-        uint64_t start = 0;       // emulated time it was started
-        uint32_t steps = 256;     // steps to each overflow: 256 - count
-        uint64_t overflows = 0;   // overflows already accounted for
+        uint64_t start = 0;      // emulated time it was started
+        uint32_t steps = 256;    // steps to each overflow: 256 - count
+        uint64_t overflows = 0;  // overflows already accounted for
     };
     void UpdateTimers();
     uint64_t StatusChanges() const;

@@ -42,14 +42,14 @@ private:
     struct Channel {
         uint32_t reload = 65536;  // the count in use; 0 written counts 65,536
         uint8_t mode = 3;
-        uint8_t access = 3;       // 1 low byte, 2 high byte, 3 low then high
-        bool highNext = false;    // the next byte of a low-then-high write
+        uint8_t access = 3;     // 1 low byte, 2 high byte, 3 low then high
+        bool highNext = false;  // the next byte of a low-then-high write
         uint8_t lowByte = 0;
         uint16_t latch = 0;
         bool latched = false;
         bool latchHighNext = false;
-        bool fresh = false;       // no count written since the control word
-        uint64_t loadedAt = 0;    // emulated time of the last reload
+        bool fresh = false;     // no count written since the control word
+        uint64_t loadedAt = 0;  // emulated time of the last reload
     };
     uint16_t Count(int n) const;
     void TellChannel2();

@@ -32,7 +32,7 @@ constexpr uint16_t kMonoCrtcIndex = 0x3B4;
 constexpr uint16_t kMonoCrtcData = 0x3B5;
 constexpr uint16_t kMonoModeControl = 0x3B8;
 constexpr uint16_t kMonoStatus = 0x3BA;
-constexpr uint16_t kAttrIndexData = 0x3C0;   // EGA/VGA attribute controller
+constexpr uint16_t kAttrIndexData = 0x3C0;  // EGA/VGA attribute controller
 constexpr uint16_t kAttrRead = 0x3C1;
 constexpr uint16_t kMiscWrite = 0x3C2;
 constexpr uint16_t kSeqIndex = 0x3C4;
@@ -42,9 +42,9 @@ constexpr uint16_t kGraphicsIndex = 0x3CE;
 constexpr uint16_t kGraphicsData = 0x3CF;
 constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kModeControl = 0x3D8;     // CGA mode control
+constexpr uint16_t kModeControl = 0x3D8;  // CGA mode control
 constexpr uint16_t kColourSelect = 0x3D9;
-constexpr uint16_t kStatus = 0x3DA;          // also the PCjr and Tandy array's index
+constexpr uint16_t kStatus = 0x3DA;  // also the PCjr and Tandy array's index
 constexpr uint16_t kTandyArrayData = 0x3DE;
 
 }  // namespace machine

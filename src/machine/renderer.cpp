@@ -23,8 +23,8 @@ namespace {
 
 constexpr int kMaxLines = 1024;
 constexpr int kMaxColumns = 132;
-constexpr uint64_t kCursorFrames = 8;   // the cursor blinks every 8 frames,
-constexpr uint64_t kBlinkFrames = 16;   // blinking characters every 16
+constexpr uint64_t kCursorFrames = 8;  // the cursor blinks every 8 frames,
+constexpr uint64_t kBlinkFrames = 16;  // blinking characters every 16
 
 // The MDA's attributes: foreground, background and underline.
 void MonoColours(uint8_t at, uint32_t& fg, uint32_t& bg, bool& underline) {

@@ -23,13 +23,13 @@ uint32_t EgaColour(uint8_t value);
 // The scan-out geometry the adapter's registers give.
 struct ScanGeometry {
     int columns = 80;
-    int rows = 25;            // character rows shown (the last may be cut)
-    int rowLines = 8;         // monitor lines of one character row
-    int glyphStep = 1;        // monitor lines per glyph row (2 when double scanned)
-    int dotWidth = 8;         // monitor dots per character (8 or 9, 16 at 40 columns)
-    int lines = 200;          // monitor lines shown
-    uint32_t start = 0;       // first character, in cells of the page
-    int stride = 80;          // cells from one character row to the next
+    int rows = 25;       // character rows shown (the last may be cut)
+    int rowLines = 8;    // monitor lines of one character row
+    int glyphStep = 1;   // monitor lines per glyph row (2 when double scanned)
+    int dotWidth = 8;    // monitor dots per character (8 or 9, 16 at 40 columns)
+    int lines = 200;     // monitor lines shown
+    uint32_t start = 0;  // first character, in cells of the page
+    int stride = 80;     // cells from one character row to the next
     uint16_t segment = 0xB800;
     uint32_t pageMask = 0x3FFF;  // the adapter's memory wraps here
 };
@@ -70,11 +70,11 @@ private:
     // What the last Render saw, for Changed.
     std::vector<uint8_t> page_;
     uint64_t version_ = ~0ull;
-    bool blinking_ = false;     // the last picture had blinking cells or a cursor
-    uint64_t blinkKey_ = 0;     // the blink period of the last picture
+    bool blinking_ = false;  // the last picture had blinking cells or a cursor
+    uint64_t blinkKey_ = 0;  // the blink period of the last picture
     bool rendered_ = false;
-    bool sampled_ = false;      // the last picture was a Sample of this grid
-    bool keptRows_ = false;     // the last picture was a RenderChanged
+    bool sampled_ = false;   // the last picture was a Sample of this grid
+    bool keptRows_ = false;  // the last picture was a RenderChanged
     int sampledAcross_ = 0, sampledDown_ = 0;
 };
 

@@ -274,14 +274,14 @@ static_assert(kAscii.parsed == kArtGlyphs, "the ROM set's art must hold 95 chara
 
 uint8_t BlockRow(uint8_t code, int height, int row) {
     switch (code) {
-        case 0xB0: return row & 1 ? 0x88 : 0x22;          // light shade
-        case 0xB1: return row & 1 ? 0xAA : 0x55;          // medium shade
-        case 0xB2: return row & 1 ? 0xDD : 0x77;          // dark shade
-        case 0xDB: return 0xFF;                           // full block
-        case 0xDC: return row >= height / 2 ? 0xFF : 0;   // lower half
-        case 0xDD: return 0xF0;                           // left half
-        case 0xDE: return 0x0F;                           // right half
-        case 0xDF: return row < height / 2 ? 0xFF : 0;    // upper half
+        case 0xB0: return row & 1 ? 0x88 : 0x22;         // light shade
+        case 0xB1: return row & 1 ? 0xAA : 0x55;         // medium shade
+        case 0xB2: return row & 1 ? 0xDD : 0x77;         // dark shade
+        case 0xDB: return 0xFF;                          // full block
+        case 0xDC: return row >= height / 2 ? 0xFF : 0;  // lower half
+        case 0xDD: return 0xF0;                          // left half
+        case 0xDE: return 0x0F;                          // right half
+        case 0xDF: return row < height / 2 ? 0xFF : 0;   // upper half
         default: return 0;
     }
 }

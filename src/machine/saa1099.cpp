@@ -9,7 +9,7 @@ namespace {
 // The level of one amplitude step of one voice, which sets the card's
 // loudness to that of every other device.
 constexpr double kStep = 163;
-}
+}  // namespace
 
 Saa1099::Saa1099(Machine& m, Mixer& mixer, uint16_t port) : m_(m), mixer_(mixer), port_(port) {
     m.Map(port, static_cast<uint16_t>(port + 1), this);

@@ -11,8 +11,7 @@ namespace {
 // Output level of one voice for each attenuation step of 2 dB; 15 is off.
 // kOutput sets the card's loudness to that of every other device.
 constexpr double kOutput = 0.73;
-constexpr double kLevels[16] = {5000, 3972, 3155, 2506, 1991, 1581, 1256, 998,
-                                 792,  629,  500,  397,  315,  251,  199,  0};
+constexpr double kLevels[16] = {5000, 3972, 3155, 2506, 1991, 1581, 1256, 998, 792, 629, 500, 397, 315, 251, 199, 0};
 
 // A divider of 0 counts 1,024.
 // A tone above this is heard as its average, nothing.

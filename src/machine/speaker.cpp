@@ -11,7 +11,7 @@ namespace {
 constexpr double kLevel = 2050;
 // Counts below this sound above 20 kHz.
 constexpr uint32_t kLowestAudibleCount = 60;
-}
+}  // namespace
 
 Speaker::Speaker(Machine& m, Mixer& mixer, Pit& timer) : m_(m), mixer_(mixer), timer_(timer) {
     m.Map(kPort, kPort, this);

@@ -7,17 +7,16 @@
 
 namespace machine {
 
-
 uint8_t MachineIdByte(MachineType type) {
     switch (type) {
         case MachineType::Pcjr: return 0xFD;
         case MachineType::Tandy1000:
-        case MachineType::TandyTl: return 0xFF;   // as the IBM PC's
+        case MachineType::TandyTl: return 0xFF;  // as the IBM PC's
         case MachineType::Ega:
-        case MachineType::Vga: return 0xFC;       // AT class
-        case MachineType::Mcga: return 0xFA;      // PS/2 Model 30
+        case MachineType::Vga: return 0xFC;   // AT class
+        case MachineType::Mcga: return 0xFA;  // PS/2 Model 30
         case MachineType::Cga:
-        case MachineType::Mda: return 0xFE;       // XT
+        case MachineType::Mda: return 0xFE;  // XT
     }
     return 0xFE;
 }
@@ -63,8 +62,7 @@ void TimeService(Machine& m, Registers& r) {
             count[3] = static_cast<uint8_t>(r.cx >> 8);
             *m.Memory(kBiosMidnight) = 0;
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -75,8 +73,9 @@ void InstallSystemBios(Machine& m) {
     *m.Memory(kRomSegment, kMachineIdOffset) = MachineIdByte(type);
     *m.Memory(kTandyRomSegment, 0x0000) = TandyRomByte(type);
     // The configuration table: length, model, submodel, revision, feature byte.
-    const uint8_t table[] = {0x08, 0x00, MachineIdByte(type), 0x00, 0x01, static_cast<uint8_t>(AtClass(type) ? 0x70 : 0x00),
-                             0x00, 0x00, 0x00, 0x00};
+    const uint8_t table[] = {
+        0x08, 0x00, MachineIdByte(type), 0x00, 0x01, static_cast<uint8_t>(AtClass(type) ? 0x70 : 0x00), 0x00, 0x00,
+        0x00, 0x00};
     std::memcpy(m.Memory(kRomSegment, kConfigTableOffset), table, sizeof table);
     m.SetService(0x15, [type](Registers& r) { ConfigurationService(type, r); });
     m.SetService(0x1A, [&m](Registers& r) { TimeService(m, r); });

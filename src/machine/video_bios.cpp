@@ -10,7 +10,6 @@
 
 namespace machine {
 
-
 // ---- register sets of the text modes ------------------------------------------------------
 
 namespace {
@@ -60,7 +59,8 @@ void VideoBios::Install() {
 uint8_t VideoBios::mode() const { return *m_.Memory(kBiosMode); }
 
 void VideoBios::SetMode(uint8_t requested) {
-    const bool keepMemory = requested & 0x80 && Supports(a_.kind, {AdapterKind::Ega, AdapterKind::Vga, AdapterKind::Mcga});
+    const bool keepMemory =
+        requested & 0x80 && Supports(a_.kind, {AdapterKind::Ega, AdapterKind::Vga, AdapterKind::Mcga});
     uint8_t mode = requested & 0x7F;
     // Graphics modes are not modelled: the mode number is kept and the
     // screen is set up as 80-column text.  The MDA knows only mode 7.
@@ -123,7 +123,7 @@ void VideoBios::SetMode(uint8_t requested) {
                 a_.misc = 0x63;
                 clocking |= 0x01;
                 fontHeight = 8;
-            } else if (scanLineSelect == 1) {       // 350 lines
+            } else if (scanLineSelect == 1) {  // 350 lines
                 a_.crtc[9] = 0x4D;
                 a_.crtc[10] = 0x0B;
                 a_.crtc[11] = 0x0C;
@@ -157,9 +157,9 @@ void VideoBios::SetMode(uint8_t requested) {
 
     // The text page: blanks in light grey on black.
     const uint16_t segment = a_.kind == AdapterKind::Mda ? 0xB000 : 0xB800;
-    const uint32_t bytes = a_.kind == AdapterKind::Mda ? 0x1000
+    const uint32_t bytes = a_.kind == AdapterKind::Mda                                                  ? 0x1000
                            : Supports(a_.kind, {AdapterKind::Ega, AdapterKind::Vga, AdapterKind::Mcga}) ? 0x8000
-                                                                                                       : 0x4000;
+                                                                                                        : 0x4000;
     if (!keepMemory) {
         uint8_t* page = m_.Memory(segment, 0);
         for (uint32_t i = 0; i < bytes; i += 2) {
@@ -285,8 +285,8 @@ void VideoBios::Int10(Registers& r) {
             r.SetBh(*m_.Memory(kBiosActivePage));
             return;
         case 0x10:
-            if (!Supports(k, {AdapterKind::Pcjr, AdapterKind::Tandy, AdapterKind::Ega, AdapterKind::Vga,
-                              AdapterKind::Mcga}))
+            if (!Supports(
+                    k, {AdapterKind::Pcjr, AdapterKind::Tandy, AdapterKind::Ega, AdapterKind::Vga, AdapterKind::Mcga}))
                 return;
             if (r.al() == 0x00) {
                 SetPalette(r.bl(), r.bh());
@@ -307,10 +307,14 @@ void VideoBios::Int10(Registers& r) {
             switch (r.al()) {
                 case 0x01: LoadFont(14, false); return;
                 case 0x02: LoadFont(8, false); return;
-                case 0x04: if (vgaClass) LoadFont(16, false); return;
+                case 0x04:
+                    if (vgaClass) LoadFont(16, false);
+                    return;
                 case 0x11: LoadFont(14, true); return;
                 case 0x12: LoadFont(8, true); return;
-                case 0x14: if (vgaClass) LoadFont(16, true); return;
+                case 0x14:
+                    if (vgaClass) LoadFont(16, true);
+                    return;
                 default: return;
             }
         case 0x12:

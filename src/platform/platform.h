@@ -78,18 +78,18 @@ uint16_t DosFree(uint16_t segment);
 // an error, as DOS reports it.
 enum DosOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
 enum DosSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
-uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle);      // 3Dh
-uint16_t DosCreate(const Text& name, uint16_t& handle);                      // 3Ch
+uint16_t DosOpen(const Text& name, DosOpenMode mode, uint16_t& handle);  // 3Dh
+uint16_t DosCreate(const Text& name, uint16_t& handle);                  // 3Ch
 // Creates a file that did not exist, of a name DOS makes up, in the
 // directory `path` (empty for the current one, else ending in a backslash);
 // the name is appended to `path`.
-uint16_t DosCreateUnique(Text& path, uint16_t& handle);                      // 5Ah
+uint16_t DosCreateUnique(Text& path, uint16_t& handle);                                   // 5Ah
 uint16_t DosSeek(uint16_t handle, int32_t offset, DosSeekFrom from, uint32_t& position);  // 42h
 uint16_t DosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);          // 3Fh
 uint16_t DosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);   // 40h
-uint16_t DosClose(uint16_t handle);                                          // 3Eh
-uint16_t DosDelete(const Text& name);                                        // 41h
-uint16_t DosRename(const Text& from, const Text& to);                        // 56h
+uint16_t DosClose(uint16_t handle);                                                       // 3Eh
+uint16_t DosDelete(const Text& name);                                                     // 41h
+uint16_t DosRename(const Text& from, const Text& to);                                     // 56h
 // Forces the file's data to the medium (function 68h, commit file).
 uint16_t DosCommit(uint16_t handle);
 
@@ -118,10 +118,10 @@ extern uint8_t ExitCode;
 // A fixed arena of 27,648 bytes.  Every dynamic object of the program lives
 // in it.  Running out is run-time error 203.
 constexpr uint16_t kHeapBytes = 27648;
-void* GetMem(uint16_t size);          // never returns nullptr
+void* GetMem(uint16_t size);  // never returns nullptr
 void FreeMem(void* block, uint16_t size);
-uint32_t MemAvail();                  // total free bytes
-uint32_t MaxAvail();                  // largest free block
+uint32_t MemAvail();  // total free bytes
+uint32_t MaxAvail();  // largest free block
 
 // An object of type T takes T::kHeapBytes from the heap: its record's size in
 // the program, the same in every build.  (The host's sizeof follows the

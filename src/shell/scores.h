@@ -16,14 +16,14 @@ struct ScoreEntry {
 };
 
 struct ScoreTable {
-    ScoreEntry entries[5];    // best first
+    ScoreEntry entries[5];  // best first
     int32_t lastScore = 0;
     platform::Text fileName;  // named by LoadScores, reused by SaveScores
 };
 
 constexpr uint8_t kInitialsMax = 3;
 constexpr uint16_t kEntryBytes = 9;
-constexpr uint16_t kEntriesBytes = 5 * kEntryBytes;  // 45
+constexpr uint16_t kEntriesBytes = 5 * kEntryBytes;      // 45
 constexpr uint16_t kScoreFileBytes = kEntriesBytes + 4;  // 49
 
 extern ScoreTable Scores;

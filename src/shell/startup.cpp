@@ -43,9 +43,7 @@ void ResetShell() {
     GameFont = nullptr;
 }
 
-void WriteBanner() {
-    ConsoleWrite("ZUBI ZUBI  Version 1.0\r\nA maze chase in sixteen colours\r\n\r\n");
-}
+void WriteBanner() { ConsoleWrite("ZUBI ZUBI  Version 1.0\r\nA maze chase in sixteen colours\r\n\r\n"); }
 
 // The start-up routine's frame on the program's stack: its return address
 // and frame link, the report's text and the temporaries of its

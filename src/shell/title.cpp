@@ -148,10 +148,12 @@ void DrawTitleScreen() {
     game::DrawMaze();
     game::DrawLives();
     for (uint8_t i = 0; i < kFruitCount; ++i) {
-        video::PutTile5(static_cast<uint8_t>(kFruitRowX + 6 * i), kFruitRowY, static_cast<uint8_t>(kFirstFruitTile + i));
+        video::PutTile5(static_cast<uint8_t>(kFruitRowX + 6 * i), kFruitRowY,
+                        static_cast<uint8_t>(kFirstFruitTile + i));
         if (i < kArtworkTiles) {
             // The artwork word stands twice side by side.
-            for (uint8_t x : {static_cast<uint8_t>(kArtworkX + 5 * i), static_cast<uint8_t>(kArtworkX + kArtworkShift + 5 * i)}) {
+            for (uint8_t x :
+                 {static_cast<uint8_t>(kArtworkX + 5 * i), static_cast<uint8_t>(kArtworkX + kArtworkShift + 5 * i)}) {
                 video::PutTile5(x, kArtworkTopY, static_cast<uint8_t>(kArtworkTopTile + i));
                 video::PutTile5(x, kArtworkBottomY, static_cast<uint8_t>(kArtworkBottomTile + i));
             }

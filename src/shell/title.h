@@ -19,18 +19,13 @@ struct ScreenText {
 };
 
 constexpr ScreenText ScreenTexts[12] = {
-    {107, 73, 0, "10 POINTS"},       // title screen
-    {107, 79, 0, "50 POINTS"},
-    {98, 15, 0, "ENTER TO PLAY"},
-    {103, 21, 0, "ESC TO EXIT"},
-    {23, 18, 0, "HIGH"},             // high-score panel
-    {40, 18, 0, "SCORES"},
-    {43, 57, 1, "LAST SCORE"},
-    {43, 18, 1, "\\EEXCELLENT!"},    // initials entry
-    {43, 27, 1, "\\BYOU HAVE THE"},
-    {43, 33, 1, "\\BHIGH SCORE!"},
-    {43, 42, 1, "\\FENTER YOUR"},
-    {43, 48, 1, "\\FINITIALS"},
+    {107, 73, 0, "10 POINTS"},  // title screen
+    {107, 79, 0, "50 POINTS"},      {98, 15, 0, "ENTER TO PLAY"},
+    {103, 21, 0, "ESC TO EXIT"},    {23, 18, 0, "HIGH"},  // high-score panel
+    {40, 18, 0, "SCORES"},          {43, 57, 1, "LAST SCORE"},
+    {43, 18, 1, "\\EEXCELLENT!"},  // initials entry
+    {43, 27, 1, "\\BYOU HAVE THE"}, {43, 33, 1, "\\BHIGH SCORE!"},
+    {43, 42, 1, "\\FENTER YOUR"},   {43, 48, 1, "\\FINITIALS"},
 };
 
 // The colours of the running lights: white, light red, red, black.

@@ -10,8 +10,7 @@ namespace sound {
 
 // The registers of an instrument's eleven bytes, in writing order; channel c
 // adds c to each.
-inline constexpr uint8_t AdlibRegisterBases[11] = {0x20, 0x23, 0x40, 0x43, 0x60, 0x63,
-                                                   0x80, 0x83, 0xE0, 0xE3, 0xC0};
+inline constexpr uint8_t AdlibRegisterBases[11] = {0x20, 0x23, 0x40, 0x43, 0x60, 0x63, 0x80, 0x83, 0xE0, 0xE3, 0xC0};
 constexpr uint8_t kAdlibPatchBytes = 11;
 
 void AdlibWrite(uint8_t reg, uint8_t value);

@@ -107,10 +107,8 @@ void InitSound() {
     if (!ParseSoundSwitches()) {
         support::ConsoleWrite("Autodetecting Sound\r\n");
         SoundDevice found = kSpeaker;
-        if (DetectAdlib())
-            found = kAdlib;
-        else if (DetectTandy())
-            found = kTandy;
+        if (DetectAdlib()) found = kAdlib;
+        else if (DetectTandy()) found = kTandy;
         Device = found;
         BasePort = SoundDeviceTable[found].defaultPort;
     }

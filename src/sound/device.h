@@ -59,8 +59,8 @@ struct SpeakerChannel {
 // ---- the device state
 extern SoundDevice Device;
 extern uint16_t BasePort;
-extern bool MidiClass;     // Device is 5, 6 or 7
-extern bool SoundActive;   // between StartSound and StopSound
+extern bool MidiClass;    // Device is 5, 6 or 7
+extern bool SoundActive;  // between StartSound and StopSound
 extern support::DataBlock PatchBlock;
 extern uint8_t* CmsOctaveShadow;  // C/MS only: 12 heap bytes, the first six used
 extern SpeakerChannel SpeakerChannels[3];

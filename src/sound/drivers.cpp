@@ -19,9 +19,7 @@ constexpr uint32_t kTandyClock = 111861;
 constexpr uint16_t kLowestTone = 32;
 constexpr uint16_t kHighestTone = 7823;
 
-void SpeakerOff() {
-    platform::Out8(kSpeakerPort, static_cast<uint8_t>(platform::In8(kSpeakerPort) & ~kSpeakerBits));
-}
+void SpeakerOff() { platform::Out8(kSpeakerPort, static_cast<uint8_t>(platform::In8(kSpeakerPort) & ~kSpeakerBits)); }
 
 void SpeakerPlay(uint8_t channel, uint16_t frequency, uint16_t priority) {
     SpeakerChannels[channel] = {frequency, static_cast<uint16_t>(priority + 1)};
@@ -35,8 +33,7 @@ void SpeakerPlay(uint8_t channel, uint16_t frequency, uint16_t priority) {
 void TandyPlay(uint8_t channel, uint16_t frequency, uint8_t volume) {
     if (frequency > 0)
         TandyTone(channel, static_cast<uint16_t>(kTandyClock / frequency), static_cast<uint8_t>(15 - volume));
-    else
-        TandyTone(channel, 0, 15);
+    else TandyTone(channel, 0, 15);
 }
 
 bool Unplayable(uint16_t frequency, uint8_t volume) {
@@ -177,10 +174,8 @@ void CmsReset() {
 void CmsNote(uint8_t channel, uint8_t note, uint8_t octave, uint8_t left, uint8_t right) {
     const uint8_t k = channel / 2;
     uint8_t& shadow = CmsOctaveShadow[k];
-    if (channel % 2 == 0)
-        shadow = static_cast<uint8_t>((shadow & 0xF0) | (octave & 0x0F));
-    else
-        shadow = static_cast<uint8_t>((shadow & 0x0F) | (octave << 4));
+    if (channel % 2 == 0) shadow = static_cast<uint8_t>((shadow & 0xF0) | (octave & 0x0F));
+    else shadow = static_cast<uint8_t>((shadow & 0x0F) | (octave << 4));
     CmsWrite(BasePort, static_cast<uint8_t>(0x10 + k), shadow);
     CmsWrite(BasePort, channel, static_cast<uint8_t>((left & 0x0F) | (right << 4)));
     CmsWrite(BasePort, static_cast<uint8_t>(0x08 + channel), note);

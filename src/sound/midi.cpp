@@ -71,9 +71,12 @@ void MidiSetParameter(uint8_t channel, uint16_t number, uint16_t value) {
     // Each pair goes out as a whole control change with its own status byte,
     // so that the receiving channel is never in doubt.
     const uint8_t pairs[6][2] = {
-        {100, static_cast<uint8_t>(number & 0xFF)}, {101, static_cast<uint8_t>(number >> 8)},
-        {6, static_cast<uint8_t>(value & 0xFF)},    {38, static_cast<uint8_t>(value >> 8)},
-        {100, 127},                                 {101, 127},  // the null parameter: later data entry changes nothing
+        {100, static_cast<uint8_t>(number & 0xFF)},
+        {101, static_cast<uint8_t>(number >> 8)},
+        {6, static_cast<uint8_t>(value & 0xFF)},
+        {38, static_cast<uint8_t>(value >> 8)},
+        {100, 127},
+        {101, 127},  // the null parameter: later data entry changes nothing
     };
     for (const auto& pair : pairs) MidiMessage3(kMidiControl, channel, pair[0], pair[1]);
 }
@@ -109,8 +112,7 @@ void SysexEnd() { MidiData(0xF7); }
 void Mt32DisplayText(const platform::Text& text) {
     constexpr uint8_t kDisplayChars = 20;
     uint8_t buffer[kDisplayChars];
-    for (uint8_t i = 0; i < kDisplayChars; ++i)
-        buffer[i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    for (uint8_t i = 0; i < kDisplayChars; ++i) buffer[i] = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
     SysexHeader();
     SysexSet(0x200000, buffer, kDisplayChars);  // the MT-32 display
     SysexEnd();

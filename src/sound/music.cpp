@@ -43,15 +43,12 @@ MusicTrack* TrackLoad(MusicFile& file) {
 }
 
 void EndNote(const MusicTrack& t) {
-    if (MidiClass)
-        MidiMessage3(kMidiNoteOff, t.channel, t.note, 0);
-    else
-        PlayTone(t.channel, 0, 0, 0);
+    if (MidiClass) MidiMessage3(kMidiNoteOff, t.channel, t.note, 0);
+    else PlayTone(t.channel, 0, 0, 0);
 }
 
 void StartNote(const MusicTrack& t) {
-    if (MidiClass)
-        MidiMessage3(kMidiNoteOn, t.channel, t.note, VelocityOfVolume[t.volume]);
+    if (MidiClass) MidiMessage3(kMidiNoteOn, t.channel, t.note, VelocityOfVolume[t.volume]);
     else
         PlayTone(t.channel, NoteFrequency(t.note), static_cast<uint8_t>(t.volume),
                  static_cast<uint16_t>(255 - t.instrument));

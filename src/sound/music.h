@@ -12,12 +12,12 @@ namespace sound {
 
 struct MusicTrack {
     static constexpr uint16_t kHeapBytes = 40;  // its size on the heap
-    uint8_t channel = 0;     // the played channel
-    uint8_t instrument = 0;  // patch table index; 255 - instrument is the speaker priority
+    uint8_t channel = 0;                        // the played channel
+    uint8_t instrument = 0;                     // patch table index; 255 - instrument is the speaker priority
     uint16_t length = 0;
     MusicTrack* next = nullptr;
-    uint8_t note = 0;        // the last note started, 0 after a restart
-    uint8_t wait = 0;        // rows left before the next events
+    uint8_t note = 0;  // the last note started, 0 after a restart
+    uint8_t wait = 0;  // rows left before the next events
     bool playing = false;
     uint16_t volume = 15;
     const uint8_t* position = nullptr;
@@ -38,15 +38,15 @@ extern Music Theme;
 constexpr uint8_t kLowestNote = 21;
 constexpr uint8_t kHighestNote = 119;
 inline constexpr uint16_t NoteFrequencyTable[kHighestNote - kLowestNote + 1] = {
-    28,   29,   31,                                                                    // 21-23
-    32,   34,   37,   39,   42,   44,   46,   49,   52,   55,   58,   62,                // 24-35
-    65,   70,   73,   78,   82,   87,   93,   98,   104,  110,  117,  123,               // 36-47
-    131,  139,  147,  156,  165,  175,  185,  196,  208,  220,  233,  247,               // 48-59
-    262,  277,  294,  311,  330,  349,  370,  392,  415,  440,  466,  494,               // 60-71
-    523,  554,  587,  622,  659,  698,  740,  784,  831,  880,  932,  987,               // 72-83
-    1047, 1109, 1175, 1245, 1329, 1397, 1480, 1568, 1661, 1760, 1865, 1976,              // 84-95
-    2093, 2217, 2349, 2489, 2637, 2794, 2960, 3136, 3322, 3520, 3729, 3951,              // 96-107
-    4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902,              // 108-119
+    28,   29,   31,                                                          // 21-23
+    32,   34,   37,   39,   42,   44,   46,   49,   52,   55,   58,   62,    // 24-35
+    65,   70,   73,   78,   82,   87,   93,   98,   104,  110,  117,  123,   // 36-47
+    131,  139,  147,  156,  165,  175,  185,  196,  208,  220,  233,  247,   // 48-59
+    262,  277,  294,  311,  330,  349,  370,  392,  415,  440,  466,  494,   // 60-71
+    523,  554,  587,  622,  659,  698,  740,  784,  831,  880,  932,  987,   // 72-83
+    1047, 1109, 1175, 1245, 1329, 1397, 1480, 1568, 1661, 1760, 1865, 1976,  // 84-95
+    2093, 2217, 2349, 2489, 2637, 2794, 2960, 3136, 3322, 3520, 3729, 3951,  // 96-107
+    4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902,  // 108-119
 };
 // The note's frequency; 0 (silence) for a note outside 21 to 119.
 constexpr uint16_t NoteFrequency(uint8_t note) {
@@ -54,8 +54,7 @@ constexpr uint16_t NoteFrequency(uint8_t note) {
 }
 
 // The note-on velocity of each track volume: the volume times 8.4, truncated.
-inline constexpr uint8_t VelocityOfVolume[16] = {0, 8, 16, 25, 33, 42, 50, 58,
-                                                 67, 75, 84, 92, 100, 109, 117, 125};
+inline constexpr uint8_t VelocityOfVolume[16] = {0, 8, 16, 25, 33, 42, 50, 58, 67, 75, 84, 92, 100, 109, 117, 125};
 
 void MusicLoad(Music& music, const platform::Text& name);
 void MusicRestart(Music& music);

@@ -11,7 +11,7 @@ namespace support {
 
 struct DataBlock {
     uint16_t size = 0;
-    platform::Text name;   // at most 8 characters
+    platform::Text name;  // at most 8 characters
     uint8_t* data = nullptr;
     uint8_t* end = nullptr;
 };

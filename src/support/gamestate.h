@@ -41,9 +41,9 @@ extern uint16_t DotsLeft;    // edible cells not yet eaten; 0 ends the level
 extern uint16_t PhaseCount;  // steps in one cycle of the play loop, from the level table
 
 // The scatter and chase schedule.
-extern uint16_t ScheduleIndex;    // the entry the next NextScheduleEntry loads, 0 to 7
-extern uint16_t ScheduleTimer;    // half-rate counts left of the entry in force; 0: none
-extern GhostMode ScheduledMode;   // the mode of the entry in force
+extern uint16_t ScheduleIndex;   // the entry the next NextScheduleEntry loads, 0 to 7
+extern uint16_t ScheduleTimer;   // half-rate counts left of the entry in force; 0: none
+extern GhostMode ScheduledMode;  // the mode of the entry in force
 
 extern uint16_t FrightTimer;      // steps left of the last power pellet's effect on scoring
 extern uint16_t GhostPoints;      // worth of the next frightened ghost eaten: 200, 400, ...
@@ -51,9 +51,9 @@ extern uint16_t DotIdleTimer;     // steps since the last dot or pellet was eate
 extern uint16_t BlinkCounter;     // 0 to 5, one count per cycle: the pellet blinking
 extern uint16_t FrightenedCount;  // ghosts frightened at their last movement
 
-extern bool SoundOn;                  // effects and music wanted (the O key)
-extern bool JoystickOn;               // a calibrated joystick steers
-extern uint16_t DiagonalDirection;    // the stick's second, diagonal wish, or NoDirection
+extern bool SoundOn;                // effects and music wanted (the O key)
+extern bool JoystickOn;             // a calibrated joystick steers
+extern uint16_t DiagonalDirection;  // the stick's second, diagonal wish, or NoDirection
 
 // The sounds of play.
 extern uint16_t SirenPhase;      // position in the siren cycle, 0 to 23
@@ -63,7 +63,7 @@ extern uint16_t ExtraLifeCount;  // steps left of the extra-life sound
 
 // ---- The player --------------------------------------------------------------
 struct PlayerRecord {
-    video::Sprite* sprite = nullptr;  // position and picture
+    video::Sprite* sprite = nullptr;      // position and picture
     Direction Heading = Left;             // direction of movement
     Direction RequestedDirection = Left;  // last asked for by keys or stick; kept until replaced
     uint16_t AnimStep = 0;                // 0 to 7; the picture shows AnimStep div 2

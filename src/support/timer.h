@@ -18,7 +18,7 @@ extern uint16_t StepTicks;
 // Puts every global of the support unit back to its start value.
 void ResetSupport();
 
-constexpr uint16_t kRunningDivisor = 4971;   // 1,193,182 / 4971 = 240.03 Hz
+constexpr uint16_t kRunningDivisor = 4971;  // 1,193,182 / 4971 = 240.03 Hz
 constexpr uint8_t kChainInterval = 13;
 constexpr uint16_t kTimerBaseRate = 240;
 

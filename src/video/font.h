@@ -11,19 +11,18 @@
 namespace video {
 
 struct Font;
-using GlyphRoutine = void (*)(uint8_t x, uint8_t y, uint8_t code, uint8_t colour, uint8_t mode,
-                              const Font& font);
+using GlyphRoutine = void (*)(uint8_t x, uint8_t y, uint8_t code, uint8_t colour, uint8_t mode, const Font& font);
 
 constexpr uint8_t kTransparentText = 128;  // the text mode of glyphs without background
 constexpr uint8_t kTextLimit = 40;         // characters of a text that are used
 
 struct Font {
     static constexpr uint16_t kHeapBytes = 1168;  // its size on the heap
-    uint8_t glyphs[1024];        // 8 bytes a code 0..127, a byte a row, bit 7 leftmost
-    uint8_t widths[128];         // advance of each code in pixels
-    uint16_t backslashWidth;     // advance of a doubled backslash
-    uint8_t textMode;            // the value last given to SetTextMode
-    GlyphRoutine drawGlyph;      // DrawGlyphTransparent for mode 128, else DrawGlyphOpaque
+    uint8_t glyphs[1024];                         // 8 bytes a code 0..127, a byte a row, bit 7 leftmost
+    uint8_t widths[128];                          // advance of each code in pixels
+    uint16_t backslashWidth;                      // advance of a doubled backslash
+    uint8_t textMode;                             // the value last given to SetTextMode
+    GlyphRoutine drawGlyph;                       // DrawGlyphTransparent for mode 128, else DrawGlyphOpaque
 };
 
 constexpr uint16_t kFontFileBytes = 1152;  // glyphs, then widths

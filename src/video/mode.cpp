@@ -143,15 +143,13 @@ void EnterGraphicsMode() {
         case VideoAdapter::Vga:
             WriteCrtc(9, 0x03);  // 4 scan lines a row, no double scanning
             break;
-        default:
-            WriteRegisterPairs(CgaCrtcTable);
-            break;
+        default: WriteRegisterPairs(CgaCrtcTable); break;
     }
     platform::Out8(kNmiMaskPort, static_cast<uint8_t>(platform::In8(kNmiMaskPort) & ~kNmiMask));
 
     platform::Out8(kModeControlPort, 0x09);  // 80 columns, video on, no blinking
     if (Adapter == VideoAdapter::PcJr) {
-        platform::In8(kGateArrayPort);        // the gate array expects a register number
+        platform::In8(kGateArrayPort);         // the gate array expects a register number
         platform::Out8(kGateArrayPort, 0x03);  // mode control 2
         platform::Out8(kGateArrayPort, 0x00);  // no blinking
     } else if (Adapter == VideoAdapter::Vga || Adapter == VideoAdapter::Mcga) {

@@ -25,11 +25,11 @@ constexpr uint8_t kAdapterCount = 8;
 extern const char* const AdapterNames[kAdapterCount];  // at most 11 characters each
 
 // ---- unit state
-extern bool SafeMode;              // "/safe" was given
-extern VideoAdapter Adapter;       // what DetectAdapter found
-extern uint8_t SavedVideoMode;     // the BIOS mode in force when EnterGraphicsMode ran
-extern bool GraphicsActive;        // the picture mode is set
-extern uint8_t* Buffer1;           // the two off-screen pictures, 8000 bytes each
+extern bool SafeMode;           // "/safe" was given
+extern VideoAdapter Adapter;    // what DetectAdapter found
+extern uint8_t SavedVideoMode;  // the BIOS mode in force when EnterGraphicsMode ran
+extern bool GraphicsActive;     // the picture mode is set
+extern uint8_t* Buffer1;        // the two off-screen pictures, 8000 bytes each
 extern uint8_t* Buffer2;
 extern platform::ExitProcedure PreviousExitProc;  // the exit procedure before VideoExit
 
@@ -40,7 +40,7 @@ void ResetVideo();
 // (index, value) pairs for one index/data port pair.
 struct RegisterPairs {
     uint16_t port;
-    uint8_t bytes;        // number of bytes in `pairs`
+    uint8_t bytes;  // number of bytes in `pairs`
     uint8_t pairs[8];
 };
 // Values for indices 0, 1, 2 ... of one index/data port pair.

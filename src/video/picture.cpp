@@ -27,9 +27,7 @@ uint8_t* ScreenCell(int cellColumn, int row) {
     return platform::TextPage() + row * kScreenRowBytes + 2 * cellColumn + 1;
 }
 
-uint8_t* BufferCell(uint8_t* buffer, int cellColumn, int row) {
-    return buffer + row * kCellColumns + cellColumn;
-}
+uint8_t* BufferCell(uint8_t* buffer, int cellColumn, int row) { return buffer + row * kCellColumns + cellColumn; }
 
 void SetNibble(uint8_t* cell, uint8_t x, uint8_t colour) {
     colour &= 0x0F;
@@ -62,15 +60,13 @@ void DrawForm(const uint8_t* form, uint8_t x, uint8_t y, int rows, int cells, Ce
 }
 
 void PutTile(uint8_t x, uint8_t y, uint8_t tile, uint8_t tileBytes, int size) {
-    if (const uint8_t* form = TileForm(x, tile, tileBytes))
-        DrawForm(form, x, y, size, size == 3 ? 2 : 3, ScreenCell);
+    if (const uint8_t* form = TileForm(x, tile, tileBytes)) DrawForm(form, x, y, size, size == 3 ? 2 : 3, ScreenCell);
 }
 
 void DrawTile(uint8_t x, uint8_t y, uint8_t tile, uint8_t tileBytes, int size) {
     if (Scene == nullptr) return;
     if (const uint8_t* form = TileForm(x, tile, tileBytes))
-        DrawForm(form, x, y, size, size == 3 ? 2 : 3,
-                 [](int cx, int row) { return BufferCell(Scene, cx, row); });
+        DrawForm(form, x, y, size, size == 3 ? 2 : 3, [](int cx, int row) { return BufferCell(Scene, cx, row); });
 }
 
 // Calls copy(cellColumn, row) for each cell of the block from pixel (x, y)

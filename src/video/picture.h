@@ -42,16 +42,16 @@ void PutTile3(uint8_t x, uint8_t y, uint8_t tile);
 void PutTile5(uint8_t x, uint8_t y, uint8_t tile);
 
 // ---- buffer operations
-void SetNormalRoles();     // Background := Buffer1, Scene := Buffer2
-void SetSwappedRoles();    // Background := Buffer2, Scene := Buffer1
+void SetNormalRoles();   // Background := Buffer1, Scene := Buffer2
+void SetSwappedRoles();  // Background := Buffer2, Scene := Buffer1
 void ClearBackground();
 void CopyBackgroundToScene();
 void CopySceneToScreen();
-void DrawTile3(uint8_t x, uint8_t y, uint8_t tile);   // into the Scene
-void DrawTile5(uint8_t x, uint8_t y, uint8_t tile);   // into the Scene
-void RestoreBlock(uint8_t x, uint8_t y);              // 4 cells x 8 rows, Background to Scene
-void ShowBlock4x3(uint8_t x, uint8_t y);              // 2 cells x 3 rows, Scene to screen
-void ShowBlock8x8(uint8_t x, uint8_t y);              // 4 cells x 8 rows, Scene to screen
-void ClearBackgroundBlock(uint8_t x, uint8_t y);      // 2 cells x 3 rows of the Background := 0
+void DrawTile3(uint8_t x, uint8_t y, uint8_t tile);  // into the Scene
+void DrawTile5(uint8_t x, uint8_t y, uint8_t tile);  // into the Scene
+void RestoreBlock(uint8_t x, uint8_t y);             // 4 cells x 8 rows, Background to Scene
+void ShowBlock4x3(uint8_t x, uint8_t y);             // 2 cells x 3 rows, Scene to screen
+void ShowBlock8x8(uint8_t x, uint8_t y);             // 4 cells x 8 rows, Scene to screen
+void ClearBackgroundBlock(uint8_t x, uint8_t y);     // 2 cells x 3 rows of the Background := 0
 
 }  // namespace video

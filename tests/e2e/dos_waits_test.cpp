@@ -33,8 +33,8 @@ struct Ended {
 
 // Runs zubi in `dir` with standard output to a file there; sends `signal`
 // `signalMs` into the run (0: none) and kills it after `limitMs`.
-Ended RunZubi(const harness::ScratchDir& dir, const std::vector<std::string>& args, int signal = 0,
-          int signalMs = 0, int limitMs = 20000) {
+Ended RunZubi(const harness::ScratchDir& dir, const std::vector<std::string>& args, int signal = 0, int signalMs = 0,
+              int limitMs = 20000) {
     const auto command = hardening::ZubiCommand(args);
     const auto start = Clock::now();
     const int out = ::open((dir.path() + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -45,8 +45,8 @@ Ended RunZubi(const harness::ScratchDir& dir, const std::vector<std::string>& ar
     bool sent = false, killed = false;
     while (::waitpid(pid, &status, WNOHANG) != pid) {
         ::usleep(5000);
-        const int ms = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        const int ms =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
         if (signal != 0 && !sent && ms >= signalMs) {
             sent = true;
             ::kill(pid, signal);
@@ -81,7 +81,7 @@ struct NotAFile {
     std::function<void(const std::string&)> make;
     const char* switches;  // program switches ("" none)
     int exitCode;
-    const char* message;   // in standard output ("" none)
+    const char* message;  // in standard output ("" none)
 };
 void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.what; }
 class NotAFileUnderADataName : public testing::TestWithParam<NotAFile> {};
@@ -154,14 +154,12 @@ TEST_P(AQuitRequest, EndsTheProgramWithinASecondWhereverItWaits) {
     EXPECT_LE(LastTick(dir.Read("trace.txt")), kQuitTick + 240 + 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AQuitRequest,
-    testing::Values(Wait{"title", "", ""},
-                    Wait{"key_read_of_the_help", "", "/?"},
-                    // The calibration waits on the port for the button to be
-                    // let go, and it never is.
-                    Wait{"held_stick_button", "1 joy 0 0 1\n", "/joy"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, AQuitRequest,
+                         testing::Values(Wait{"title", "", ""}, Wait{"key_read_of_the_help", "", "/?"},
+                                         // The calibration waits on the port for the button to be
+                                         // let go, and it never is.
+                                         Wait{"held_stick_button", "1 joy 0 0 1\n", "/joy"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // SIGTERM asks the program to leave as ESC would; a program that waits on
 // the port takes none of the leave's keys and is stopped three seconds
@@ -170,9 +168,9 @@ TEST(AQuitRequest, BySigtermEndsAWaitOnThePort) {
     harness::ScratchDir dir;
     dir.CopyGameData();
     dir.Write("script.txt", "1 joy 0 0 1\n");
-    const Ended e = RunZubi(dir, {"--display=none", "--clock=real", "--audio=none", "--midi=none", "--input=script.txt",
-                              "/joy"},
-                        SIGTERM, 1000, 10000);
+    const Ended e =
+        RunZubi(dir, {"--display=none", "--clock=real", "--audio=none", "--midi=none", "--input=script.txt", "/joy"},
+                SIGTERM, 1000, 10000);
     EXPECT_EQ(e.exitCode, 255) << "after " << e.ms << " ms";
     EXPECT_LT(e.ms, 1000 + 3000 + 1000);
 }

@@ -223,8 +223,7 @@ namespace {
 // A run on a new pseudo-terminal; `during` is also given the terminal's
 // master side.
 Finished OnTerminal(const std::vector<std::string>& command, const std::string& dir,
-                    const std::function<void(pid_t, int, int)>& during, int limitMs, int cols = 160,
-                    int rows = 50) {
+                    const std::function<void(pid_t, int, int)>& during, int limitMs, int cols = 160, int rows = 50) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -235,10 +234,10 @@ Finished OnTerminal(const std::vector<std::string>& command, const std::string& 
         ::setenv("COLORTERM", "truecolor", 1);
         ChildStart(dir, command);
     }
-    Finished f = Collect(pid, master, [&](pid_t p, int ms) { during(p, ms, master); }, limitMs);
+    Finished f = Collect(
+        pid, master, [&](pid_t p, int ms) { during(p, ms, master); }, limitMs);
     termios t{};
-    f.terminalModesRestored =
-        ::tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
+    f.terminalModesRestored = ::tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0;
     ::close(master);
     return f;
 }
@@ -248,7 +247,11 @@ Finished OnTerminal(const std::vector<std::string>& command, const std::string& 
 Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
                        const std::function<void(pid_t, int)>& during, int limitMs, int cols, int rows) {
     return OnTerminal(
-        command, dir, [&](pid_t pid, int ms, int) { if (during) during(pid, ms); }, limitMs, cols, rows);
+        command, dir,
+        [&](pid_t pid, int ms, int) {
+            if (during) during(pid, ms);
+        },
+        limitMs, cols, rows);
 }
 
 Finished TypeOnTerminal(const std::vector<std::string>& command, const std::string& dir,

@@ -37,8 +37,7 @@ struct Finished {
 // the run with the process id and the milliseconds since the start; the
 // run is ended with SIGKILL after `limitMs`.
 Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
-                       const std::function<void(pid_t, int)>& during, int limitMs, int cols = 160,
-                       int rows = 50);
+                       const std::function<void(pid_t, int)>& during, int limitMs, int cols = 160, int rows = 50);
 
 // As RunOnTerminal, typing on the terminal what `typing` answers every 10 ms
 // of the run (given the milliseconds since the start).

@@ -34,8 +34,8 @@ TEST(HeapOverflow, AThemeTrackLongerThanTheHeapStopsWithError203) {
         ScratchDir dir;
         dir.CopyGameData();
         // One track on channel 0 with instrument 0, then its stated length of bytes.
-        std::string theme = {'\x01', '\x10', '\x00', '\x00', static_cast<char>(length & 0xFF),
-                             static_cast<char>(length >> 8)};
+        std::string theme = {
+            '\x01', '\x10', '\x00', '\x00', static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
         theme += std::string(length, '\0');
         dir.Write("THEME.DAT", theme);
         const auto p = RunZubi({"--max-ticks=2000"}, dir.path());

@@ -19,8 +19,8 @@
 
 #include "e2e/hardening.h"
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/output_file.h"
+#include "host/output/output_file.h"
+#include "host/run/options.h"
 
 namespace {
 
@@ -155,8 +155,8 @@ TEST(HostFiles, OutputFilesThatCanBeWrittenLeaveTheGamesExitCode) {
     dir.CopyGameData();
     dir.Write("keys.txt", "30 Enter\n2000 Esc\n2300 Esc\n2600 Esc\n");
     const Outcome r = Zubi({"--input=keys.txt", "--trace=t.txt", "--record=r.txt", "--snap=50:s.bin", "--snap=50:s.png",
-                        "--audio=wav:a.wav", "--midi=file:m.mid", "/gm"},
-                       dir.path());
+                            "--audio=wav:a.wav", "--midi=file:m.mid", "/gm"},
+                           dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.Read("s.bin").size(), 16000u);
@@ -171,10 +171,10 @@ TEST(HostFiles, AFailureWhileTheTerminalShowsThePictureIsToldOnceItIsGivenBack) 
     ScratchDir dir;
     dir.CopyGameData();
     dir.Write("keys.txt", "200 Enter\n1500 Esc\n1800 Esc\n2100 Esc\n");
-    const auto run = hardening::RunOnTerminal(
-        hardening::ZubiCommand({"--display=terminal", "--clock=virtual", "--audio=none", "--snap=300:nodir/s.png",
-                                "--input=keys.txt"}),
-        dir.path(), nullptr, 20000);
+    const auto run =
+        hardening::RunOnTerminal(hardening::ZubiCommand({"--display=terminal", "--clock=virtual", "--audio=none",
+                                                         "--snap=300:nodir/s.png", "--input=keys.txt"}),
+                                 dir.path(), nullptr, 20000);
     EXPECT_EQ(run.exitCode, host::kOutputFailedExit);
     const size_t givenBack = run.output.rfind("\x1b[?1049l");
     ASSERT_NE(givenBack, std::string::npos);
@@ -189,15 +189,15 @@ TEST(HostFiles, OutputsNamingAFileTheGameReadsAreRefusedBeforeAnythingIsWritten)
     struct Case {
         std::string option;  // as given, with FILE for the path
         std::string path;
-        const char* names;   // the game's file it names; nullptr: a file of the user's own
+        const char* names;  // the game's file it names; nullptr: a file of the user's own
     };
     const std::vector<Case> cases = {
         {"--record=", "SCORES.DAT", "SCORES.DAT"},
         {"--trace=", "scores.dat", "SCORES.DAT"},  // the game finds its files in any letter case
         {"--trace=", "./sub/../MAP.DAT", "MAP.DAT"},
-        {"--snap.bin", "link.bin", "SPRITES.DAT"},    // a symbolic link to it
-        {"--audio=wav:", "hard.wav", "THEME.DAT"},    // another name of the same file
-        {"--midi=file:", "lost", "SCORES.DAT"},       // a link to it, once it is made
+        {"--snap.bin", "link.bin", "SPRITES.DAT"},  // a symbolic link to it
+        {"--audio=wav:", "hard.wav", "THEME.DAT"},  // another name of the same file
+        {"--midi=file:", "lost", "SCORES.DAT"},     // a link to it, once it is made
         {"--record=", "SCORES.DAT.txt", nullptr},
         {"--trace=", "sub/SCORES.DAT", nullptr},
         {"--audio=wav:", "OTHER.DAT", nullptr},

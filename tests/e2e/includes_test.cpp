@@ -118,25 +118,47 @@ struct RuleCase {
 TEST(Includes, TheRulesOfTheLayers) {
     const RuleCase cases[] = {
         // The program's units, in their order.
-        {"shell", "game/playloop.h", false, true},   {"shell", "input/keyboard.h", false, true},
-        {"game", "input/keyboard.h", false, true},   {"game", "video/picture.h", false, true},
-        {"game", "sound/device.h", false, true},     {"game", "support/gamestate.h", false, true},
-        {"input", "video/picture.h", false, true},   {"input", "sound/music.h", false, true},
-        {"video", "support/datafile.h", false, true}, {"sound", "support/datafile.h", false, true},
-        {"game", "game/maze.h", false, true},        {"support", "support/datafile.h", false, true},
-        {"game", "platform/platform.h", false, true}, {"support", "platform/platform.h", false, true},
-        {"game", "shell/title.h", false, false},     {"input", "game/player.h", false, false},
-        {"input", "shell/title.h", false, false},    {"video", "game/maze.h", false, false},
-        {"video", "sound/device.h", false, false},   {"sound", "video/picture.h", false, false},
-        {"sound", "input/keyboard.h", false, false}, {"support", "video/font.h", false, false},
-        {"support", "shell/startup.h", false, false}, {"game", "main.h", false, false},
+        {"shell", "game/playloop.h", false, true},
+        {"shell", "input/keyboard.h", false, true},
+        {"game", "input/keyboard.h", false, true},
+        {"game", "video/picture.h", false, true},
+        {"game", "sound/device.h", false, true},
+        {"game", "support/gamestate.h", false, true},
+        {"input", "video/picture.h", false, true},
+        {"input", "sound/music.h", false, true},
+        {"video", "support/datafile.h", false, true},
+        {"sound", "support/datafile.h", false, true},
+        {"game", "game/maze.h", false, true},
+        {"support", "support/datafile.h", false, true},
+        {"game", "platform/platform.h", false, true},
+        {"support", "platform/platform.h", false, true},
+        {"game", "shell/title.h", false, false},
+        {"input", "game/player.h", false, false},
+        {"input", "shell/title.h", false, false},
+        {"video", "game/maze.h", false, false},
+        {"video", "sound/device.h", false, false},
+        {"sound", "video/picture.h", false, false},
+        {"sound", "input/keyboard.h", false, false},
+        {"support", "video/font.h", false, false},
+        {"support", "shell/startup.h", false, false},
+        {"game", "main.h", false, false},
         // Past the program.
-        {"game", "machine/machine.h", false, false}, {"sound", "host/options.h", false, false},
-        {"video", "SDL2/SDL.h", true, false},        {"support", "cstdint", true, true},
-        {"machine", "machine/pit.h", false, true},   {"machine", "platform/text.h", false, false},
-        {"machine", "host/session.h", false, false}, {"machine", "SDL.h", true, false},
-        {"platform", "machine/dos.h", false, true},  {"platform", "shell/title.h", false, false},
-        {"host", "SDL.h", true, true},               {"host", "machine/pc.h", false, true},
+        {"game", "machine/machine.h", false, false},
+        {"sound", "host/run/options.h", false, false},
+        {"video", "SDL2/SDL.h", true, false},
+        {"support", "cstdint", true, true},
+        {"machine", "machine/pit.h", false, true},
+        {"machine", "platform/text.h", false, false},
+        {"machine", "host/run/session.h", false, false},
+        {"machine", "SDL.h", true, false},
+        {"platform", "machine/dos.h", false, true},
+        {"platform", "shell/title.h", false, false},
+        {"host", "SDL.h", true, true},
+        {"host", "machine/pc.h", false, true},
+        {"host", "host/frontend/frontend.h", false, true},
+        {"host", "shell/startup.h", false, true},
+        {"shell", "host/frontend/window.h", false, false},
+        {"platform", "host/output/output_file.h", false, false},
     };
     for (const RuleCase& c : cases)
         EXPECT_EQ(!Violation(c.folder, c.target, c.angled).has_value(), c.allowed) << c.folder << " -> " << c.target;
@@ -155,6 +177,9 @@ TEST(Includes, AnIncludeAgainstTheOrderIsNamedWithItsRule) {
     write("video/picture.h", "#pragma once\n#include \"support/datafile.h\"\n#include \"game/maze.h\"\n");
     write("video/font.cpp", "  #  include <cstdint>\n#include \"sound/device.h\"\n");
     write("support/timer.cpp", "#include \"support/timer.h\"\n#include \"platform/platform.h\"\n");
+    write("host/run/session.cpp",
+          "#include \"host/frontend/frontend.h\"\n#include <SDL.h>\n#include \"game/maze.h\"\n");
+    write("game/sounds.cpp", "#include \"host/output/audio_out.h\"\n");
     int files = 0;
     std::vector<std::string> faults = Faults(root, files);
     fs::remove_all(root);
@@ -162,11 +187,12 @@ TEST(Includes, AnIncludeAgainstTheOrderIsNamedWithItsRule) {
     const std::vector<std::string> expected = {
         "src/game/bonus.cpp:4 includes shell/title.h: game may include only itself, support, video, sound, input, "
         "platform",
+        "src/game/sounds.cpp:1 includes host/output/audio_out.h: only host/ sees SDL and the host",
         "src/video/font.cpp:2 includes sound/device.h: video may include only itself, support, platform",
         "src/video/picture.h:3 includes game/maze.h: video may include only itself, support, platform",
     };
     EXPECT_EQ(faults, expected);
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 6);
 }
 
 TEST(Includes, EveryFileOfTheSourceTreeKeepsToItsLayer) {

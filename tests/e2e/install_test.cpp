@@ -12,7 +12,7 @@
 
 #include "harness/harness.h"
 #include "e2e/hardening.h"
-#include "host/gamedir.h"
+#include "host/run/gamedir.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ TEST(GameDirectory, OnlyABinaryWithoutDataBesideItIsAnInstalledOne) {
     dir.Write("games/zubi", "");
     EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), "") << "no data installed yet";
     dir.Write("share/games/zubi/map.dat", "x");  // letters in any case
-    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), fs::canonical(dir.path() + "/share/games/zubi").string());
+    EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"),
+              fs::canonical(dir.path() + "/share/games/zubi").string());
     dir.Write("games/MAP.DAT", "x");
     EXPECT_EQ(host::InstalledDataDirectory(dir.path() + "/games/zubi"), "") << "a build tree or an unpacked copy";
     EXPECT_TRUE(host::HoldsGameData(dir.path() + "/games"));
@@ -102,8 +103,8 @@ TEST(Install, TheInstalledGamePlaysFromAnyDirectoryInTheUsersGameDirectory) {
         GTEST_SKIP() << "this build has no installation rules";
     harness::ScratchDir dir;
     const std::string prefix = dir.path() + "/prefix";
-    const std::string install = "cmake --install '" + build.string() + "' --prefix '" + prefix + "' > '" +
-                                dir.path() + "/install.log' 2>&1";
+    const std::string install =
+        "cmake --install '" + build.string() + "' --prefix '" + prefix + "' > '" + dir.path() + "/install.log' 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << harness::ReadFile(dir.path() + "/install.log");
     const std::string data = prefix + "/share/games/zubi/";
     for (const char* f : host::kGameDataFiles) EXPECT_TRUE(fs::exists(data + f)) << f;

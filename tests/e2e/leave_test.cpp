@@ -37,8 +37,8 @@ struct Leave {
     std::vector<std::pair<uint64_t, char>> keys;  // tick and key: 'E' Enter, ' ' Space, 'X' Esc, else the letter
     std::vector<uint64_t> requests;               // ticks of the host's requests
     int exitCode;
-    bool newEntry;          // SCORES.DAT holds the game's score in first place
-    const char* initials;   // ... with these initials
+    bool newEntry;         // SCORES.DAT holds the game's score in first place
+    const char* initials;  // ... with these initials
 };
 void PrintTo(const Leave& l, std::ostream* os) { *os << l.name; }
 
@@ -86,8 +86,12 @@ const Leave kLeaves[] = {
     {"DuringTheTheme", {{60, 'E'}}, {100}, 0, false, ""},
     {"DuringPlay", {{60, 'E'}, {120, ' '}}, {900}, 0, true, ""},
     {"DuringTheInitials", {{60, 'E'}, {120, ' '}, {900, 'X'}, {1000, 'z'}}, {1100}, 0, true, "Z"},
-    {"WithAFullEntryOnView", {{60, 'E'}, {120, ' '}, {900, 'X'}, {1000, 'a'}, {1070, 'b'}, {1140, 'c'}}, {1160}, 0,
-     true, "ABC"},
+    {"WithAFullEntryOnView",
+     {{60, 'E'}, {120, ' '}, {900, 'X'}, {1000, 'a'}, {1070, 'b'}, {1140, 'c'}},
+     {1160},
+     0,
+     true,
+     "ABC"},
     {"ASecondRequestStopsAtOnce", {{60, 'E'}, {120, ' '}}, {900, 901}, 255, false, ""},
 };
 
@@ -109,8 +113,7 @@ TEST(HostLeave, FallsBackToTheImmediateStopWhenTheProgramTakesNoKey) {
         for (;;) platform::Idle();
     });
     EXPECT_EQ(code, 255);
-    const double seconds =
-        static_cast<double>((pc.m().Ticks() - requested) * pc.m().TimerDivisor()) / machine::kPitHz;
+    const double seconds = static_cast<double>((pc.m().Ticks() - requested) * pc.m().TimerDivisor()) / machine::kPitHz;
     EXPECT_NEAR(seconds, 3.0, 0.1);
 }
 

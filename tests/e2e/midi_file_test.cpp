@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "machine/machine.h"
 #include "machine/mixer.h"
 #include "machine/pit.h"
@@ -37,8 +36,8 @@ uint32_t Be(const std::string& s, size_t at, int bytes) {
 }
 
 struct Event {
-    uint64_t tick;           // from the start
-    std::string bytes;       // a channel message, F0 and the rest, or FF and the meta event
+    uint64_t tick;      // from the start
+    std::string bytes;  // a channel message, F0 and the rest, or FF and the meta event
 };
 
 struct Smf {
@@ -120,7 +119,8 @@ TEST(StandardMidiFile, HoldsEachMessageAtItsTime) {
         at(0.5);
         m.Out(0x330, 0x7F);  // the note on is complete here
         at(1.25);
-        for (uint8_t b : {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x2A, 0x36, 0xF7, 0x85, 0x45, 0x7F}) m.Out(0x330, b);
+        for (uint8_t b : {0xF0, 0x41, 0x10, 0x16, 0x12, 0x20, 0x00, 0x00, 0x2A, 0x36, 0xF7, 0x85, 0x45, 0x7F})
+            m.Out(0x330, b);
         at(2.0);
         pc->CloseSinks();
     }
@@ -132,7 +132,8 @@ TEST(StandardMidiFile, HoldsEachMessageAtItsTime) {
     // One tick is one microsecond: the tempo (microseconds a quarter) is the
     // division (ticks a quarter).
     EXPECT_EQ(f.events[0].bytes, std::string("\xFF\x51\x03", 3) + static_cast<char>(f.division >> 16) +
-                                     static_cast<char>((f.division >> 8) & 0xFF) + static_cast<char>(f.division & 0xFF));
+                                     static_cast<char>((f.division >> 8) & 0xFF) +
+                                     static_cast<char>(f.division & 0xFF));
     EXPECT_EQ(f.events[1].bytes, "\xC5\x4F");
     EXPECT_EQ(f.events[2].bytes, "\x95\x45\x7F");
     EXPECT_EQ(f.events[3].bytes, std::string("\xF0\x41\x10\x16\x12\x20\x00\x00\x2A\x36\xF7", 11));

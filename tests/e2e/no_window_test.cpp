@@ -16,7 +16,7 @@
 
 #include "e2e/hardening.h"
 #include "harness/harness.h"
-#include "host/options.h"
+#include "host/run/options.h"
 
 namespace {
 
@@ -49,12 +49,14 @@ struct NoWindow {
 void PrintTo(const NoWindow& n, std::ostream* os) { *os << n.name; }
 
 const NoWindow kNoWindows[] = {
-    {"UnreachableDisplay", ":4242", nullptr, "", "zubi: no window: cannot open display :4242; playing in the terminal\r\n"},
+    {"UnreachableDisplay", ":4242", nullptr, "",
+     "zubi: no window: cannot open display :4242; playing in the terminal\r\n"},
     {"UnreachableDisplayAskedFor", ":4242", nullptr, "--display=window",
      "zubi: no window: cannot open display :4242; playing in the terminal\r\n"},
     {"OffscreenDriver", ":4242", "offscreen", "--display=window",
      "zubi: no window: SDL's offscreen video driver shows nothing; playing in the terminal\r\n"},
-    {"DummyDriver", ":4242", "dummy", "", "zubi: no window: SDL's dummy video driver shows nothing; playing in the terminal\r\n"},
+    {"DummyDriver", ":4242", "dummy", "",
+     "zubi: no window: SDL's dummy video driver shows nothing; playing in the terminal\r\n"},
     {"NoDisplayNamed", nullptr, nullptr, "", ""},
 };
 
@@ -113,8 +115,8 @@ TEST(NoWindowHere, AFailedWindowDoesNotWakeTheHostInALoop) {
         return total;
     };
     const auto run = hardening::RunPlain(
-        hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
-                                "--input=script.txt"}),
+        hardening::ZubiCommand(
+            {"--display=window", "--clock=real", "--audio=none", "--midi=none", "--input=script.txt"}),
         dir.path(),
         [&](pid_t pid, int ms) {
             if (ms >= 1000 && first < 0) first = switches(pid);

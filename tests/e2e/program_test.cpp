@@ -130,8 +130,8 @@ TEST(Program, TheVirtualClockRepeatsARunExactly) {
         ScratchDir dir;
         dir.CopyGameData();
         dir.Write("keys.txt", "1500 Enter\n1800 Left\n2400 Up\n3000 Esc\n3600 Esc\n4400 Esc\n");
-        const auto p = RunZubi({"--input=keys.txt", "--trace=trace.txt", "--snap=2600:page.bin", "--max-ticks=30000"},
-                               dir.path());
+        const auto p =
+            RunZubi({"--input=keys.txt", "--trace=trace.txt", "--snap=2600:page.bin", "--max-ticks=30000"}, dir.path());
         out[run] = p.out;
         trace[run] = dir.Read("trace.txt");
         page[run] = dir.Read("page.bin");

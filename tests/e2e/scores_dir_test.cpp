@@ -64,8 +64,8 @@ Outcome Play(const std::string& cwd, const std::string& logs, const std::vector<
     if (asOrdinaryUser && ::geteuid() == 0)
         command.insert(command.end(), {"/usr/bin/setpriv", std::string("--reuid=") + kNobody,
                                        std::string("--regid=") + kNobody, "--clear-groups"});
-    for (const std::string& a : hardening::ZubiCommand({"--display=none", "--clock=virtual", "--audio=none",
-                                                        "--midi=none", "--input=" + logs + "/keys.txt"}))
+    for (const std::string& a : hardening::ZubiCommand(
+             {"--display=none", "--clock=virtual", "--audio=none", "--midi=none", "--input=" + logs + "/keys.txt"}))
         command.push_back(a);
     command.insert(command.end(), args.begin(), args.end());
     const std::string outPath = logs + "/out.txt", errPath = logs + "/err.txt";
@@ -142,8 +142,7 @@ struct ScoresFile : ::testing::Test {
     }
     std::set<std::string> Files(const std::string& sub) const {
         std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path() + "/" + sub))
-            names.insert(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir.path() + "/" + sub)) names.insert(e.path().filename().string());
         return names;
     }
 };
@@ -220,9 +219,9 @@ TEST_F(ScoresFile, ADirectoryThatTakesNoFileKeepsTheTableInPlaceOrStopsWithTheDo
 TEST_F(ScoresFile, ASymbolicLinkIsWrittenThroughAtTheFileItLeadsTo) {
     struct Case {
         const char* what;
-        const char* link;     // game/SCORES.DAT (or the name given) leads here
-        const char* name;     // the link's name in the game directory
-        bool tableThere;      // shared/SCORES.DAT exists before the run
+        const char* link;  // game/SCORES.DAT (or the name given) leads here
+        const char* name;  // the link's name in the game directory
+        bool tableThere;   // shared/SCORES.DAT exists before the run
     };
     const std::string shared = dir.path() + "/shared";
     const Case cases[] = {

@@ -45,8 +45,8 @@ TEST(ScoresKill, TheTableIsTheOldOrTheNewOneAtEveryKill) {
     // new file differs from it even when no game was played.
     const std::string old = Table(123456, 4321) + "trailing bytes";
     dir.Write("script.txt", "1 Esc\n40 Esc\n400 Esc\n");
-    const auto command = hardening::ZubiCommand({"--display=none", "--clock=virtual", "--audio=none", "--midi=none",
-                                                 "--input=script.txt"});
+    const auto command = hardening::ZubiCommand(
+        {"--display=none", "--clock=virtual", "--audio=none", "--midi=none", "--input=script.txt"});
     // A kill during the save may leave the new table's own file behind:
     // each run starts from the directory as it was.
     dir.Write("SCORES.DAT", old);

@@ -120,9 +120,9 @@ TEST_P(ScoresSignal, NoFileOfTheSaveIsLeftByAnySignal) {
     ASSERT_EQ(Files(dir.path() + "/shared"), shared);
 
     const Signal signals[] = {
-        {SIGUSR1, "SIGUSR1", true}, {SIGUSR2, "SIGUSR2", true},   {SIGALRM, "SIGALRM", true},
-        {SIGQUIT, "SIGQUIT", true}, {SIGABRT, "SIGABRT", true},   {SIGRTMIN, "SIGRTMIN", true},
-        {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},   {SIGINT, "SIGINT", false},
+        {SIGUSR1, "SIGUSR1", true},  {SIGUSR2, "SIGUSR2", true}, {SIGALRM, "SIGALRM", true},
+        {SIGQUIT, "SIGQUIT", true},  {SIGABRT, "SIGABRT", true}, {SIGRTMIN, "SIGRTMIN", true},
+        {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},  {SIGINT, "SIGINT", false},
     };
     for (const Signal& s : signals) {
         // SIGUSR1 at every call of the save; the others as the save's first

@@ -15,7 +15,7 @@ struct Size {
     int cols, rows;
     const char* cells;  // --terminal-cells
     bool sextants, halfBlocks;
-    const char* hint;   // "": none
+    const char* hint;  // "": none
 };
 void PrintTo(const Size& s, std::ostream* os) { *os << s.cols << "x" << s.rows << " " << s.cells; }
 

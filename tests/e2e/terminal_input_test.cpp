@@ -15,8 +15,7 @@ namespace {
 // CSI sequences with an intermediate byte, one of them split by the wait
 // between two reads, and an Alt-prefixed one that leaves "[ A" behind.
 const std::vector<std::string> kHostile = {
-    "\x1b[/D", "\x1b[ A", "\x1b[!D", "\x1b[$D", "\x1b[1;5 B", "\x1b[? C", "\x9b Z",
-    "\x1b\x1b[ A[ A", "\x1b[#", "H",
+    "\x1b[/D", "\x1b[ A", "\x1b[!D", "\x1b[$D", "\x1b[1;5 B", "\x1b[? C", "\x9b Z", "\x1b\x1b[ A[ A", "\x1b[#", "H",
 };
 
 struct Typed {
@@ -53,10 +52,10 @@ TEST(TerminalInput, HostileBytesAreDroppedAndTheKeysAfterThemCount) {
         std::vector<Typed> typed = c.typed;
         for (size_t i = 0; i < kHostile.size(); ++i) typed.push_back({1000 + 100 * static_cast<int>(i), kHostile[i]});
         std::sort(typed.begin(), typed.end(), [](const Typed& a, const Typed& b) { return a.ms < b.ms; });
-        const auto run = hardening::TypeOnTerminal(
-            hardening::ZubiCommand({"--display=terminal", "--clock=real", "--audio=none", "--midi=none",
-                                    "--trace=trace.txt"}),
-            dir.path(), Typist(typed), 20000);
+        const auto run =
+            hardening::TypeOnTerminal(hardening::ZubiCommand({"--display=terminal", "--clock=real", "--audio=none",
+                                                              "--midi=none", "--trace=trace.txt"}),
+                                      dir.path(), Typist(typed), 20000);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << c.name;
         EXPECT_TRUE(run.terminalModesRestored) << c.name;

@@ -160,9 +160,9 @@ TEST_P(NoKeyBytes, LeaveTheGamePlayable) {
     PtyRun run({"--display=terminal", "--audio=none", "--midi=none"}, dir.path(), o);
     // At the start, on the title, Enter, in the game, Esc (the game ends),
     // and Esc on the title.
-    const std::vector<std::pair<int, std::string>> typed = {
-        {300, kBytes}, {2500, kBytes}, {3500, "\r"}, {4500, " "}, {6000, kBytes},
-        {7000, kBytes}, {8000, "\x1b"}, {13000, "\x1b"}};
+    const std::vector<std::pair<int, std::string>> typed = {{300, kBytes},  {2500, kBytes}, {3500, "\r"},
+                                                            {4500, " "},    {6000, kBytes}, {7000, kBytes},
+                                                            {8000, "\x1b"}, {13000, "\x1b"}};
     size_t next = 0;
     run.RunFor(25000, [&] {
         for (; next < typed.size() && typed[next].first <= run.Ms(); ++next) run.Type(typed[next].second);

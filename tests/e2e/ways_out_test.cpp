@@ -28,9 +28,9 @@ namespace fs = std::filesystem;
 
 struct WayOut {
     const char* name;
-    const char* script;                        // the input script
+    const char* script;                                 // the input script
     std::function<void(harness::ScratchDir&)> prepare;  // changes to the game directory
-    int signal;                                // sent after `signalMs` with the real clock; 0: none
+    int signal;                                         // sent after `signalMs` with the real clock; 0: none
     int exitCode;
     // The sound switches to run it with ("" the AdLib the search finds);
     // none given: every device.
@@ -79,15 +79,17 @@ const std::vector<WayOut>& AllWaysOut() {
     static const std::vector<WayOut> ways = {
         {"EscOnTheTitle", "100 Esc\n", nullptr, 0, 0},
         {"EscDuringTheTheme", "100 Enter\n300 Esc\n700 Esc\n1200 Esc\n", nullptr, 0, 0},
-        {"MissingPatchFileAtTheSoundStart", "100 Esc\n",
+        {"MissingPatchFileAtTheSoundStart",
+         "100 Esc\n",
          [](auto& d) {
              Remove(d, "PAT_ADLB.DAT");
              Remove(d, "PAT_GM.DAT");
          },
-         0, 2, {"", "/gm"}},
+         0,
+         2,
+         {"", "/gm"}},
         {"MissingTileSheetWhileLoading", "100 Esc\n", [](auto& d) { Remove(d, "MAPTILES.DAT"); }, 0, 2},
-        {"ShortFontWhileLoading", "100 Esc\n", [](auto& d) { d.Write("FONTS.DAT", std::string(1000, '\0')); }, 0,
-         100},
+        {"ShortFontWhileLoading", "100 Esc\n", [](auto& d) { d.Write("FONTS.DAT", std::string(1000, '\0')); }, 0, 100},
         {"SaveThatCannotBeWrittenAtTheEnd", "100 Esc\n",
          [](auto& d) { fs::create_directory(d.path() + "/SCORES.DAT"); }, 0, 5},
         {"MissingTextsAtTheEnd", "100 Esc\n", [](auto& d) { Remove(d, "TEXTS.DAT"); }, 0, 2},
@@ -118,8 +120,9 @@ std::function<void(pid_t, int)> Sender(const WayOut& w) {
 }
 
 std::vector<std::string> Arguments(const WayOut& w, const std::string& display) {
-    return {"--display=" + display, w.signal ? "--clock=real" : "--clock=virtual", "--audio=none", "--midi=none",
-            "--input=script.txt", "--trace=trace.txt"};
+    return {"--display=" + display, w.signal ? "--clock=real" : "--clock=virtual",
+            "--audio=none",         "--midi=none",
+            "--input=script.txt",   "--trace=trace.txt"};
 }
 
 class WaysOut : public ::testing::TestWithParam<WayOut> {};
@@ -155,8 +158,7 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
     dir.CopyGameData();
     if (w.prepare) w.prepare(dir);
     dir.Write("script.txt", w.script);
-    const auto run =
-        hardening::RunOnTerminal(Command(dir, Arguments(w, "terminal")), dir.path(), Sender(w), kLimitMs);
+    const auto run = hardening::RunOnTerminal(Command(dir, Arguments(w, "terminal")), dir.path(), Sender(w), kLimitMs);
     EXPECT_EQ(run.exitCode, w.exitCode) << w.name;
     EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << w.name;
     EXPECT_TRUE(run.terminalModesRestored) << w.name << ": the terminal keeps the game's input modes";
@@ -177,7 +179,6 @@ INSTANTIATE_TEST_SUITE_P(Hardening, WaysOut, ::testing::ValuesIn(AllWaysOut()),
 
 #ifdef ZUBI_TEST_X11
 
-
 // Runs a placing game in a window on `x` and does `end` to the window
 // `times` times, 3 s into the run.
 struct WindowRun {
@@ -197,8 +198,8 @@ WindowRun EndTheWindow(XServer& x, const char* device, int times, bool (XServer:
     dir.CopyGameData();
     WriteLowTable(dir);
     dir.Write("script.txt", kPlaying);
-    auto args = hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
-                                        "--input=script.txt", "--trace=trace.txt"});
+    auto args = hardening::ZubiCommand(
+        {"--display=window", "--clock=real", "--audio=none", "--midi=none", "--input=script.txt", "--trace=trace.txt"});
     if (*device) args.push_back(device);
     WindowRun r;
     const auto run = hardening::RunPlain(

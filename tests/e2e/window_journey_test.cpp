@@ -22,7 +22,7 @@
 #include "harness/harness.h"
 #include "e2e/hardening.h"
 #include "e2e/xserver.h"
-#include "host/window_fit.h"
+#include "host/frontend/window_fit.h"
 
 namespace {
 
@@ -97,12 +97,12 @@ private:
 };
 
 struct Journey {
-    bool left = false;       // Esc was pressed on the title at the end
+    bool left = false;  // Esc was pressed on the title at the end
     int exitCode = -1;
-    int escToExitMs = -1;    // from that Esc to the end of the process
-    std::string scores;      // SCORES.DAT afterwards
-    std::string where;       // how far it came
-    bool lost = false;       // the connection was taken from it
+    int escToExitMs = -1;  // from that Esc to the end of the process
+    std::string scores;    // SCORES.DAT afterwards
+    std::string where;     // how far it came
+    bool lost = false;     // the connection was taken from it
 };
 
 // How long the program has from the Esc on the title to its end; and how
@@ -199,10 +199,11 @@ Journey PlayTheDefaultPath(XServer& x, Ending ending) {
         },
         wholeGame ? 240000 : 60000);
     j.left = step == Left;
-    if (j.left) j.escToExitMs = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - esc).count());
-    const char* names[] = {"the first title", "the theme",         "the game",
-                           "the initials",    "the title again",   "the leave", "the lost connection"};
+    if (j.left)
+        j.escToExitMs =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - esc).count());
+    const char* names[] = {"the first title", "the theme", "the game",           "the initials",
+                           "the title again", "the leave", "the lost connection"};
     j.where = names[step];
     j.lost = step == Lost;
     j.exitCode = run.exitCode;

@@ -19,7 +19,7 @@
 #include "harness/harness.h"
 #include "e2e/hardening.h"
 #include "e2e/xserver.h"
-#include "host/window_fit.h"
+#include "host/frontend/window_fit.h"
 
 namespace {
 
@@ -39,24 +39,25 @@ int RunInWindow(hardening::XServer& x, harness::ScratchDir& dir, const std::vect
     const std::string display = previous ? previous : "";
     ::setenv("DISPLAY", x.name().c_str(), 1);
     const std::string asan = hardening::LeakChecksOff();
-    std::vector<std::string> args{"--display=window", "--clock=real", "--audio=none", "--midi=none",
-                                  "--input=script.txt", "--trace=trace.txt"};
+    std::vector<std::string> args{"--display=window", "--clock=real",       "--audio=none",
+                                  "--midi=none",      "--input=script.txt", "--trace=trace.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     Window w = 0;
     bool done = false;
-    const auto run = hardening::RunPlain(hardening::ZubiCommand(args), dir.path(),
-                                         [&](pid_t pid, int ms) {
-                                             // SDL may make the window anew while it
-                                             // chooses its renderer: the one that is
-                                             // there now.
-                                             if (!w || x.Title(w).empty()) w = x.Find("ZUBI ZUBI");
-                                             if (!w) w = x.Find("ZUBI ZUBI (paused)");
-                                             if (!done && during(w, ms)) {
-                                                 done = true;
-                                                 ::kill(pid, SIGTERM);
-                                             }
-                                         },
-                                         kLimitMs);
+    const auto run = hardening::RunPlain(
+        hardening::ZubiCommand(args), dir.path(),
+        [&](pid_t pid, int ms) {
+            // SDL may make the window anew while it
+            // chooses its renderer: the one that is
+            // there now.
+            if (!w || x.Title(w).empty()) w = x.Find("ZUBI ZUBI");
+            if (!w) w = x.Find("ZUBI ZUBI (paused)");
+            if (!done && during(w, ms)) {
+                done = true;
+                ::kill(pid, SIGTERM);
+            }
+        },
+        kLimitMs);
     ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
     if (previous) ::setenv("DISPLAY", display.c_str(), 1);
     else ::unsetenv("DISPLAY");
@@ -295,8 +296,8 @@ TEST(WindowSnapshot, TheMessageNamesThePathOnALineOfItsOwn) {
     Window w = 0;
     bool pressed = false, left = false;
     const auto run = hardening::RunOnTerminal(
-        hardening::ZubiCommand({"--display=window", "--clock=real", "--audio=none", "--midi=none",
-                                "--input=script.txt"}),
+        hardening::ZubiCommand(
+            {"--display=window", "--clock=real", "--audio=none", "--midi=none", "--input=script.txt"}),
         dir.path(),
         [&](pid_t pid, int ms) {
             if (!w || x.Title(w).empty()) w = x.Find("ZUBI ZUBI");

@@ -40,8 +40,8 @@ TEST(Touching, AtMostOnePixelApartOnBothAxes) {
     video::Sprite fruit;
     fruit.x = 40;
     fruit.y = 50;
-    for (Case c : {Case{41, 51, true}, Case{39, 49, true}, Case{40, 50, true}, Case{42, 50, false},
-                   Case{40, 48, false}, Case{38, 51, false}, Case{41, 52, false}}) {
+    for (Case c : {Case{41, 51, true}, Case{39, 49, true}, Case{40, 50, true}, Case{42, 50, false}, Case{40, 48, false},
+                   Case{38, 51, false}, Case{41, 52, false}}) {
         video::Sprite player;
         player.x = c.x;
         player.y = c.y;
@@ -204,8 +204,7 @@ TEST_P(Deaths, TwoGhostsTouchingInOneCycleTakeOneLife) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Deaths,
-                         testing::Values(DeathCase{"two_lives_left", 2, 1, false},
-                                         DeathCase{"last_life", 1, 0, true}),
+                         testing::Values(DeathCase{"two_lives_left", 2, 1, false}, DeathCase{"last_life", 1, 0, true}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Play, WithoutLivesTheDeathSequenceLeavesLivesAt0) {

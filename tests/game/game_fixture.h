@@ -34,10 +34,10 @@ inline void SetMaze(const std::vector<std::pair<int, std::string>>& rows) {
     for (const auto& [row, cells] : rows)
         for (size_t c = 0; c < cells.size() && c < 28; ++c) {
             const char ch = cells[c];
-            game::MazeGrid[c + 28 * row] = ch == '.' ? game::DotCell
-                                         : ch == 'o' ? game::PelletCell
-                                         : ch == '_' ? game::EmptyCell
-                                                     : game::WallCell;
+            game::MazeGrid[c + 28 * row] = ch == '.'   ? game::DotCell
+                                           : ch == 'o' ? game::PelletCell
+                                           : ch == '_' ? game::EmptyCell
+                                                       : game::WallCell;
         }
 }
 

@@ -63,8 +63,7 @@ ZubiRun RunScript(const std::string& script) {
     dir.CopyGameData();
     dir.Write("keys.txt", script);
     const harness::Process p = harness::RunZubi(
-        {"--input=keys.txt", "--max-ticks=40000", "--snap=5000:play.bin", "--audio=none", "--midi=none"},
-        dir.path());
+        {"--input=keys.txt", "--max-ticks=40000", "--snap=5000:play.bin", "--audio=none", "--midi=none"}, dir.path());
     ZubiRun run;
     run.exitCode = p.exitCode;
     const std::string scores = dir.Read("SCORES.DAT");
@@ -110,7 +109,8 @@ void PlayToLevel(uint16_t target, const std::function<void(uint64_t)>& watch) {
     EXPECT_EQ(pc.Run([&] {
         StartGame();
         PlayGame();
-    }), 0);
+    }),
+              0);
     shell::MapBlock = shell::MapTilesBlock = shell::SpritesBlock = support::DataBlock();
 }
 

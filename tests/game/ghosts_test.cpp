@@ -128,27 +128,25 @@ TEST_P(ChaseTargets, VectorFromTheGhost) {
     EXPECT_FALSE(s.ignoreWalls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChaseTargets,
-    testing::Values(
-        TargetCase{"hound_the_player", 0, 10, 10, 30, 40, Up, 10, 10, 20, 30},
-        TargetCase{"hunter_up_also_left", 1, 10, 10, 30, 40, Up, 0, 0, 8, 18},
-        TargetCase{"hunter_right", 1, 10, 10, 30, 40, Right, 0, 0, 32, 30},
-        TargetCase{"hunter_down", 1, 10, 10, 30, 40, Down, 0, 0, 20, 42},
-        TargetCase{"hunter_left", 1, 10, 10, 30, 40, Left, 0, 0, 8, 30},
-        TargetCase{"schizo_midpoint_up", 2, 10, 10, 30, 40, Up, 50, 20, 27, 17},
-        TargetCase{"schizo_midpoint_right", 2, 10, 10, 30, 40, Right, 51, 21, 33, 20},
-        TargetCase{"schizo_midpoint_down", 2, 10, 10, 30, 40, Down, 50, 20, 30, 23},
-        TargetCase{"schizo_midpoint_left", 2, 10, 10, 30, 40, Left, 50, 20, 27, 20},
-        // (-3 + 0) / 2 and (-4 + 1) / 2 are rounded toward zero: -1, -1.
-        TargetCase{"schizo_rounds_toward_zero", 2, 10, 10, 3, 2, Up, 0, 1, -11, -11},
-        // Squared distances: 0 and 41 are below 42.25 (a rounded distance of 6),
-        // 45 is not; 42 and 43 are no sums of two squares.
-        TargetCase{"elusive_on_the_player", 3, 40, 40, 40, 40, Up, 0, 0, -39, 45},
-        TargetCase{"elusive_at_41_runs_home", 3, 40, 40, 44, 45, Up, 0, 0, -39, 45},
-        TargetCase{"elusive_at_45_hunts", 3, 40, 40, 43, 46, Up, 0, 0, 3, 6},
-        TargetCase{"elusive_at_45_other_side", 3, 40, 40, 34, 37, Up, 0, 0, -6, -3}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, ChaseTargets,
+                         testing::Values(TargetCase{"hound_the_player", 0, 10, 10, 30, 40, Up, 10, 10, 20, 30},
+                                         TargetCase{"hunter_up_also_left", 1, 10, 10, 30, 40, Up, 0, 0, 8, 18},
+                                         TargetCase{"hunter_right", 1, 10, 10, 30, 40, Right, 0, 0, 32, 30},
+                                         TargetCase{"hunter_down", 1, 10, 10, 30, 40, Down, 0, 0, 20, 42},
+                                         TargetCase{"hunter_left", 1, 10, 10, 30, 40, Left, 0, 0, 8, 30},
+                                         TargetCase{"schizo_midpoint_up", 2, 10, 10, 30, 40, Up, 50, 20, 27, 17},
+                                         TargetCase{"schizo_midpoint_right", 2, 10, 10, 30, 40, Right, 51, 21, 33, 20},
+                                         TargetCase{"schizo_midpoint_down", 2, 10, 10, 30, 40, Down, 50, 20, 30, 23},
+                                         TargetCase{"schizo_midpoint_left", 2, 10, 10, 30, 40, Left, 50, 20, 27, 20},
+                                         // (-3 + 0) / 2 and (-4 + 1) / 2 are rounded toward zero: -1, -1.
+                                         TargetCase{"schizo_rounds_toward_zero", 2, 10, 10, 3, 2, Up, 0, 1, -11, -11},
+                                         // Squared distances: 0 and 41 are below 42.25 (a rounded distance of 6),
+                                         // 45 is not; 42 and 43 are no sums of two squares.
+                                         TargetCase{"elusive_on_the_player", 3, 40, 40, 40, 40, Up, 0, 0, -39, 45},
+                                         TargetCase{"elusive_at_41_runs_home", 3, 40, 40, 44, 45, Up, 0, 0, -39, 45},
+                                         TargetCase{"elusive_at_45_hunts", 3, 40, 40, 43, 46, Up, 0, 0, 3, 6},
+                                         TargetCase{"elusive_at_45_other_side", 3, 40, 40, 34, 37, Up, 0, 0, -6, -3}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Ghosts, ScatterHeadsForTheCorner) {
     for (uint16_t i = 0; i < 4; ++i) {
@@ -181,8 +179,8 @@ TEST_F(Ghosts, EyesDropAtTheDoorColumnsAndElseHurryToTheDoorAtSpeedTwo) {
         int16_t x, y;
         bool drop;
     };
-    for (Case c : {Case{40, 31, true}, Case{41, 43, true}, Case{40, 36, true}, Case{39, 32, false},
-                   Case{42, 32, false}, Case{40, 30, false}, Case{41, 44, false}}) {
+    for (Case c : {Case{40, 31, true}, Case{41, 43, true}, Case{40, 36, true}, Case{39, 32, false}, Case{42, 32, false},
+                   Case{40, 30, false}, Case{41, 44, false}}) {
         Ghost& g = Alone(0, c.x, c.y, Left, Eyes);
         const Steering s = SteerGhost(g);
         EXPECT_EQ(s.ignoreWalls, c.drop) << c.x << "," << c.y;
@@ -226,39 +224,37 @@ TEST_P(Decisions, KeepOrTurn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Vertical, Decisions,
-    testing::Values(
-        TurnCase{"up_keeps_toward_a_target_above", Up, 15, 14, 0, -10, 0, U | R | D | L, Up},
-        TurnCase{"up_keeps_at_r8", Up, 15, 14, 0, -10, 8, U | R | D | L, Up},
-        TurnCase{"up_turns_off_at_r9", Up, 15, 14, 0, -10, 9, U | R | D | L, Left},
-        TurnCase{"down_never_keeps_toward_a_target_below", Down, 15, 14, 0, 10, 0, U | R | D | L, Left},
-        TurnCase{"down_turns_right_for_dx_above_0", Down, 15, 14, 1, 10, 0, U | R | D | L, Right},
-        TurnCase{"down_keeps_toward_a_target_above", Down, 15, 14, 0, -10, 0, U | R | D | L, Down},
-        TurnCase{"up_turns_to_the_wider_side", Up, 15, 14, 20, -5, 0, U | R | D | L, Right},
-        TurnCase{"up_no_left_turn_while_ahead_is_open", Up, 15, 14, 20, -5, 0, U | D | L, Up},
-        TurnCase{"up_left_turn_before_a_wall", Up, 15, 14, 20, -5, 0, D | L, Left},
-        TurnCase{"up_dead_end_never_reverses", Up, 15, 14, 20, -5, 0, D, Up},
-        TurnCase{"up_off_centre_no_decision", Up, 15, 15, 20, -5, 0, U | R | D | L, Up},
-        TurnCase{"beside_the_house_turns_off", Up, 27, 29, 0, -10, 2, U | R | D, Right},
-        TurnCase{"beside_the_house_r1_keeps", Up, 27, 29, 0, -10, 1, U | R | D, Up},
-        TurnCase{"beside_the_house_right_side_turns_left", Up, 54, 29, 5, -10, 2, U | D | L, Left},
-        TurnCase{"beside_the_house_right_side_r1_keeps", Up, 54, 29, 5, -10, 1, U | D | L, Up}),
+    testing::Values(TurnCase{"up_keeps_toward_a_target_above", Up, 15, 14, 0, -10, 0, U | R | D | L, Up},
+                    TurnCase{"up_keeps_at_r8", Up, 15, 14, 0, -10, 8, U | R | D | L, Up},
+                    TurnCase{"up_turns_off_at_r9", Up, 15, 14, 0, -10, 9, U | R | D | L, Left},
+                    TurnCase{"down_never_keeps_toward_a_target_below", Down, 15, 14, 0, 10, 0, U | R | D | L, Left},
+                    TurnCase{"down_turns_right_for_dx_above_0", Down, 15, 14, 1, 10, 0, U | R | D | L, Right},
+                    TurnCase{"down_keeps_toward_a_target_above", Down, 15, 14, 0, -10, 0, U | R | D | L, Down},
+                    TurnCase{"up_turns_to_the_wider_side", Up, 15, 14, 20, -5, 0, U | R | D | L, Right},
+                    TurnCase{"up_no_left_turn_while_ahead_is_open", Up, 15, 14, 20, -5, 0, U | D | L, Up},
+                    TurnCase{"up_left_turn_before_a_wall", Up, 15, 14, 20, -5, 0, D | L, Left},
+                    TurnCase{"up_dead_end_never_reverses", Up, 15, 14, 20, -5, 0, D, Up},
+                    TurnCase{"up_off_centre_no_decision", Up, 15, 15, 20, -5, 0, U | R | D | L, Up},
+                    TurnCase{"beside_the_house_turns_off", Up, 27, 29, 0, -10, 2, U | R | D, Right},
+                    TurnCase{"beside_the_house_r1_keeps", Up, 27, 29, 0, -10, 1, U | R | D, Up},
+                    TurnCase{"beside_the_house_right_side_turns_left", Up, 54, 29, 5, -10, 2, U | D | L, Left},
+                    TurnCase{"beside_the_house_right_side_r1_keeps", Up, 54, 29, 5, -10, 1, U | D | L, Up}),
     [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
     Horizontal, Decisions,
-    testing::Values(
-        TurnCase{"left_keeps_toward_a_target_left", Left, 15, 14, -10, 0, 0, U | R | D | L, Left},
-        TurnCase{"left_turns_off_at_r9", Left, 15, 14, -10, 0, 9, U | R | D | L, Up},
-        TurnCase{"right_never_keeps_toward_a_target_right", Right, 15, 14, 10, 0, 0, U | R | D | L, Up},
-        TurnCase{"left_turns_down_toward_a_target_below", Left, 15, 14, -5, 10, 0, U | R | D | L, Down},
-        TurnCase{"left_no_up_turn_while_ahead_is_open", Left, 15, 14, -5, 10, 0, U | R | L, Left},
-        TurnCase{"left_up_turn_before_a_wall", Left, 15, 14, -5, 10, 0, U | R, Up},
-        TurnCase{"right_off_centre_no_decision", Right, 16, 14, 0, -20, 0, U | R | D | L, Right},
-        TurnCase{"no_up_turn_in_front_of_the_house", Left, 30, 32, -5, -20, 5, U | R | D | L, Left},
-        TurnCase{"in_front_of_the_house_r1_turns_up", Left, 30, 32, -5, -20, 1, U | R | D | L, Up},
-        TurnCase{"in_front_of_the_house_down_before_a_wall", Left, 30, 32, -5, -20, 5, U | R | D, Down},
-        TurnCase{"no_up_turn_on_the_start_row", Right, 51, 68, 5, -20, 9, U | R | D | L, Right},
-        TurnCase{"start_row_beyond_the_columns_turns_up", Left, 27, 68, -5, -20, 5, U | R | D | L, Up}),
+    testing::Values(TurnCase{"left_keeps_toward_a_target_left", Left, 15, 14, -10, 0, 0, U | R | D | L, Left},
+                    TurnCase{"left_turns_off_at_r9", Left, 15, 14, -10, 0, 9, U | R | D | L, Up},
+                    TurnCase{"right_never_keeps_toward_a_target_right", Right, 15, 14, 10, 0, 0, U | R | D | L, Up},
+                    TurnCase{"left_turns_down_toward_a_target_below", Left, 15, 14, -5, 10, 0, U | R | D | L, Down},
+                    TurnCase{"left_no_up_turn_while_ahead_is_open", Left, 15, 14, -5, 10, 0, U | R | L, Left},
+                    TurnCase{"left_up_turn_before_a_wall", Left, 15, 14, -5, 10, 0, U | R, Up},
+                    TurnCase{"right_off_centre_no_decision", Right, 16, 14, 0, -20, 0, U | R | D | L, Right},
+                    TurnCase{"no_up_turn_in_front_of_the_house", Left, 30, 32, -5, -20, 5, U | R | D | L, Left},
+                    TurnCase{"in_front_of_the_house_r1_turns_up", Left, 30, 32, -5, -20, 1, U | R | D | L, Up},
+                    TurnCase{"in_front_of_the_house_down_before_a_wall", Left, 30, 32, -5, -20, 5, U | R | D, Down},
+                    TurnCase{"no_up_turn_on_the_start_row", Right, 51, 68, 5, -20, 9, U | R | D | L, Right},
+                    TurnCase{"start_row_beyond_the_columns_turns_up", Left, 27, 68, -5, -20, 5, U | R | D | L, Up}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Ghosts, AGhostAgainstAWallStandsStillAndDecidesAgainNextStep) {

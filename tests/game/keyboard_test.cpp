@@ -22,10 +22,9 @@ TEST(PlayKeys, DirectionKeysSetTheRequestOneKeyAPass) {
         uint8_t answer;  // what PollPlayKeys answers
     };
     const Case cases[] = {
-        {"Up", Up, 0},     {"Right", Right, 0}, {"Down", Down, 0}, {"Left", Left, 0},
-        {"w", Up, 'w'},    {"W", Up, 'W'},      {"8", Up, '8'},    {"d", Right, 'd'},
-        {"D", Right, 'D'}, {"6", Right, '6'},   {"s", Down, 's'},  {"S", Down, 'S'},
-        {"2", Down, '2'},  {"a", Left, 'a'},    {"A", Left, 'A'},  {"4", Left, '4'},
+        {"Up", Up, 0},    {"Right", Right, 0}, {"Down", Down, 0}, {"Left", Left, 0}, {"w", Up, 'w'},   {"W", Up, 'W'},
+        {"8", Up, '8'},   {"d", Right, 'd'},   {"D", Right, 'D'}, {"6", Right, '6'}, {"s", Down, 's'}, {"S", Down, 'S'},
+        {"2", Down, '2'}, {"a", Left, 'a'},    {"A", Left, 'A'},  {"4", Left, '4'},
     };
     gametest::WithPlayer([&] {
         EXPECT_EQ(input::PollPlayKeys(), 0);  // nothing waiting
@@ -74,12 +73,12 @@ TEST(PlayKeys, OTogglesTheSoundAndItsIndicator) {
         Press("o");
         input::PollPlayKeys();
         EXPECT_FALSE(SoundOn);
-        EXPECT_TRUE(IndicatorShows(4));    // "OFF" in red
+        EXPECT_TRUE(IndicatorShows(4));  // "OFF" in red
         EXPECT_FALSE(IndicatorShows(10));
         Press("O");
         input::PollPlayKeys();
         EXPECT_TRUE(SoundOn);
-        EXPECT_TRUE(IndicatorShows(10));   // "ON" in light green
+        EXPECT_TRUE(IndicatorShows(10));  // "ON" in light green
         EXPECT_FALSE(IndicatorShows(4));
     });
 }

@@ -22,18 +22,15 @@ using namespace game;
 // The levels as the game's design fixes them: fruit tile, fruit score,
 // fright time and fright blink time, for levels 1 to 21.
 constexpr uint16_t kDesigned[21][4] = {
-    {56, 100, 1320, 600},  {57, 300, 1200, 600},  {58, 500, 1080, 600},  {58, 500, 960, 600},
-    {59, 700, 840, 600},   {59, 700, 1320, 600},  {60, 1000, 840, 600},  {60, 1000, 840, 600},
-    {61, 2000, 480, 360},  {61, 2000, 1200, 600}, {62, 3000, 840, 600},  {62, 3000, 480, 360},
-    {63, 5000, 480, 360},  {63, 5000, 960, 600},  {63, 5000, 480, 360},  {63, 5000, 480, 360},
-    {63, 5000, 0, 0},      {63, 5000, 480, 360},  {63, 5000, 0, 0},      {63, 5000, 0, 0},
+    {56, 100, 1320, 600}, {57, 300, 1200, 600}, {58, 500, 1080, 600}, {58, 500, 960, 600},  {59, 700, 840, 600},
+    {59, 700, 1320, 600}, {60, 1000, 840, 600}, {60, 1000, 840, 600}, {61, 2000, 480, 360}, {61, 2000, 1200, 600},
+    {62, 3000, 840, 600}, {62, 3000, 480, 360}, {63, 5000, 480, 360}, {63, 5000, 960, 600}, {63, 5000, 480, 360},
+    {63, 5000, 480, 360}, {63, 5000, 0, 0},     {63, 5000, 480, 360}, {63, 5000, 0, 0},     {63, 5000, 0, 0},
     {63, 5000, 0, 0},
 };
 
 // Whether a frightened ghost shows the flashing pictures.
-bool Flashing(const Ghost& g) {
-    return GhostTile(g) == 2 * g.Heading + g.AnimStep / 4 + FlashingTiles;
-}
+bool Flashing(const Ghost& g) { return GhostTile(g) == 2 * g.Heading + g.AnimStep / 4 + FlashingTiles; }
 
 // Each level plays its row: the fruit it shows and what eating it is worth,
 // how long a power pellet frightens the ghosts, and from when on a
@@ -110,10 +107,10 @@ TEST(ModeSchedule, EachLevelGroupWalksItsOwnRowAndStaysOnTheLast) {
     const std::vector<std::pair<int, int>> level1{{Scatter, 420}, {Chase, 1200}, {Scatter, 420}, {Chase, 1200},
                                                   {Scatter, 300}, {Chase, 1200}, {Scatter, 300}, {Chase, 1},
                                                   {Chase, 1},     {Chase, 1}};
-    const std::vector<std::pair<int, int>> levels2to4{{Scatter, 420}, {Chase, 1200}, {Scatter, 420},
+    const std::vector<std::pair<int, int>> levels2to4{{Scatter, 420}, {Chase, 1200},  {Scatter, 420},
                                                       {Chase, 1200},  {Scatter, 300}, {Chase, 65535},
                                                       {Scatter, 1},   {Chase, 1},     {Chase, 1}};
-    const std::vector<std::pair<int, int>> fromLevel5{{Scatter, 300}, {Chase, 1200}, {Scatter, 300},
+    const std::vector<std::pair<int, int>> fromLevel5{{Scatter, 300}, {Chase, 1200},  {Scatter, 300},
                                                       {Chase, 1200},  {Scatter, 300}, {Chase, 65535},
                                                       {Scatter, 1},   {Chase, 1},     {Chase, 1}};
     EXPECT_EQ(Walk(1, 10), level1);

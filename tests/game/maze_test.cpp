@@ -37,7 +37,7 @@ TEST_F(MapFixture, RunsSinglesAndValueMapping) {
     // Five dots, one dot, three walls of tile 0x41, a pellet, an empty floor.
     Load({0x85, 0x20, 0x20, 0x83, 0x41, 0x21, 0x28});
     DecodeMap();
-    const CellCode want[] = {DotCell, DotCell, DotCell, DotCell, DotCell, DotCell,
+    const CellCode want[] = {DotCell,  DotCell,  DotCell,  DotCell,    DotCell,  DotCell,
                              WallCell, WallCell, WallCell, PelletCell, EmptyCell};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(MazeGrid[i], want[i]) << i;
     // The cells the file does not reach keep their codes.

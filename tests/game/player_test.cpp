@@ -35,7 +35,7 @@ int EatenInStep(bool horizontal, int line) {
 
 struct EatingCase {
     Direction heading;
-    int first, last;     // the cells of the corridor met in order, after the start cell
+    int first, last;           // the cells of the corridor met in order, after the start cell
     int (*eatenAt)(int cell);  // position on the moving axis where the cell is eaten
 };
 

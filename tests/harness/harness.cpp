@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/session.h"
 #include "machine/dos.h"
 #include "game/playloop.h"
 #include "input/joystick.h"
@@ -53,7 +54,9 @@ ScratchDir::~ScratchDir() {
     fs::remove_all(path_, ec);
 }
 
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const { WriteFile(path_ + "/" + name, bytes); }
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+    WriteFile(path_ + "/" + name, bytes);
+}
 std::string ScratchDir::Read(const std::string& name) const { return ReadFile(path_ + "/" + name); }
 bool ScratchDir::Exists(const std::string& name) const { return fs::exists(path_ + "/" + name); }
 
@@ -118,7 +121,9 @@ void Pc::SetCommandTail(const std::string& tail) { m().dos().SetCommandTail(tail
 
 namespace {
 std::function<void()> g_body;
-void Trampoline() { platform::Run([] { g_body(); }); }
+void Trampoline() {
+    platform::Run([] { g_body(); });
+}
 }  // namespace
 
 int Pc::Run(std::function<void()> body) {

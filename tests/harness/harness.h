@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/keyboard.h"
 #include "machine/dos.h"
 #include "machine/machine.h"
@@ -79,8 +79,7 @@ void ResetProgram();
 // program is as at its start (ResetProgram).
 class Pc {
 public:
-    explicit Pc(machine::MachineType type = machine::MachineType::Vga,
-                const host::Options& options = host::Options());
+    explicit Pc(machine::MachineType type = machine::MachineType::Vga, const host::Options& options = host::Options());
     ~Pc();
     machine::Machine& m() { return pc_->machine(); }
     // The PC's devices.
@@ -104,8 +103,8 @@ struct Process {
 };
 // Runs zubi with the arguments in `dir`, with --display=none and the
 // virtual clock unless the arguments say otherwise.
-Process RunZubi(const std::vector<std::string>& args, const std::string& dir,
-                const std::string& stdinText = "", const std::string& binary = ZUBI_BINARY);
+Process RunZubi(const std::vector<std::string>& args, const std::string& dir, const std::string& stdinText = "",
+                const std::string& binary = ZUBI_BINARY);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

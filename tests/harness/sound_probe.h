@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
+#include "host/run/options.h"
 #include "machine/mixer.h"
 
 namespace soundprobe {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
+#include "host/run/options.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ std::optional<std::string> Parse(std::vector<std::string> args, host::Options& o
 TEST(CommandLine, AValueFollowsItsOptionWithAnEqualsSignOrAsTheNextWord) {
     host::Options joined, apart;
     ASSERT_FALSE(Parse({"--display=none", "--machine=cga", "--snap=5:a.png", "--snap=6:b.bin", "/joy"}, joined));
-    ASSERT_FALSE(Parse({"--display", "none", "--machine", "cga", "--snap", "5:a.png", "--snap", "6:b.bin", "/joy"}, apart));
+    ASSERT_FALSE(
+        Parse({"--display", "none", "--machine", "cga", "--snap", "5:a.png", "--snap", "6:b.bin", "/joy"}, apart));
     for (const host::Options* o : {&joined, &apart}) {
         EXPECT_EQ(o->display, host::DisplayKind::None);
         EXPECT_EQ(o->machine, machine::MachineType::Cga);
@@ -87,8 +88,9 @@ TEST(CommandLine, TheDefaultConfigFileFollowsXdgConfigHomeThenHome) {
 
 TEST(ConfigFile, IsReadUnderTheCommandLine) {
     harness::ScratchDir dir;
-    dir.Write("zubi.conf", "# kept choices\nmachine = ega\ndisplay = terminal\nswitches = /adlib /joy\nfullscreen = true\n"
-                           "scale = '4' # in quotes\nvolume=\"50\"\n");
+    dir.Write("zubi.conf",
+              "# kept choices\nmachine = ega\ndisplay = terminal\nswitches = /adlib /joy\nfullscreen = true\n"
+              "scale = '4' # in quotes\nvolume=\"50\"\n");
     const std::string config = dir.path() + "/zubi.conf";
 
     host::Options fromFile;
@@ -168,9 +170,14 @@ TEST(ConfigFile, WrittenOptionsReadBackAsGiven) {
 TEST(ZubiCommandLine, BadHostOptionsAndOptionFilesEndWith64) {
     harness::ScratchDir dir;
     for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"-v"}, {"--machine=x"}, {"--input=/no/such"}, {"--config=/no/such"},
-                                               {"--display"}, {"--midi=synth:/no/such.sf2", "/gm"},
-                                               {"--config=/dev/zero"}, {"--write-config", "--config=/dev/full"},
+         std::vector<std::vector<std::string>>{{"-v"},
+                                               {"--machine=x"},
+                                               {"--input=/no/such"},
+                                               {"--config=/no/such"},
+                                               {"--display"},
+                                               {"--midi=synth:/no/such.sf2", "/gm"},
+                                               {"--config=/dev/zero"},
+                                               {"--write-config", "--config=/dev/full"},
                                                {"--record=", "--max-ticks=3000"}}) {
         const auto p = harness::RunZubi(args, dir.path());
         EXPECT_EQ(p.exitCode, host::kBadOptionExit) << args[0] << ": " << p.err;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
+#include "host/run/options.h"
 #include "sound/device.h"
 
 namespace {
@@ -31,8 +31,8 @@ TEST(OneTableOfOptions, EveryOptionOfTheTableIsOneThatTheParserTakes) {
     for (const std::string& name : host::HostOptionNames()) {
         // With a value or without: either is a bad value at worst, never an unknown option.
         const auto bare = Parse(name), valued = Parse(name + "=x");
-        EXPECT_TRUE(!bare || !valued || (bare->find("unknown") == std::string::npos &&
-                                         valued->find("unknown") == std::string::npos))
+        EXPECT_TRUE(!bare || !valued ||
+                    (bare->find("unknown") == std::string::npos && valued->find("unknown") == std::string::npos))
             << name;
         EXPECT_NE(help.find("  " + name), std::string::npos) << name;
         EXPECT_NE(completion.find(name), std::string::npos) << name;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/output_file.h"
+#include "host/output/output_file.h"
+#include "host/run/options.h"
 
 namespace {
 
@@ -53,7 +53,10 @@ TEST(ConfigFile, EachBadLineIsToldWithItsFileLineAndWhatIsAllowedAndTheRestIsRea
     harness::ScratchDir dir;
     for (const auto& c : cases) {
         // A byte-order mark is no part of the first name.
-        dir.Write("zubi.conf", "\xEF\xBB\xBF" "scale = 3\n# a comment\n" + c.line + "\ndisplay = none # mine\n");
+        dir.Write("zubi.conf",
+                  "\xEF\xBB\xBF"
+                  "scale = 3\n# a comment\n" +
+                      c.line + "\ndisplay = none # mine\n");
         host::Options o;
         ASSERT_FALSE(Parse({}, o, dir.path() + "/zubi.conf")) << c.line;
         ASSERT_EQ(o.warnings.size(), 1u) << c.line;
@@ -126,7 +129,8 @@ TEST(ConfigFile, ABadFileLocksNoOneOut) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("None/AutoDetect"), std::string::npos) << "the good lines are kept";
     EXPECT_EQ(Lines(run.err), 4u) << run.err;
-    for (const std::string line : {":2: machine: 'foo'", ":3: '[video]'", ":4: machine needs a value", ":5: unknown name"})
+    for (const std::string line :
+         {":2: machine: 'foo'", ":3: '[video]'", ":4: machine needs a value", ":5: unknown name"})
         EXPECT_NE(run.err.find("zubi: " + conf + line), std::string::npos) << line << "\n" << run.err;
 
     const auto written = harness::RunZubi({"--write-config", "--machine=ega"}, dir.path());
@@ -152,14 +156,18 @@ TEST(WriteConfig, KeepsEveryOtherLineAndChangesTheSettingsInPlace) {
     const struct {
         std::string old, expected;
     } cases[] = {
-        {"", "# zubi's settings: NAME = VALUE with the long options' names; the command line wins.\n"
-             "machine = ega\nscale = 4\nswitches = /adlib /joy\nmidi = \"synth: my #1.sf2\"\n"},
+        {"",
+         "# zubi's settings: NAME = VALUE with the long options' names; the command line wins.\n"
+         "machine = ega\nscale = 4\nswitches = /adlib /joy\nmidi = \"synth: my #1.sf2\"\n"},
         // The last line of a name wins when read: it is the one changed.
         {"# mine\nmachine = cga\n\n[x]\nbogus\nmachine = foo # bad\r\nscale=2",
          "# mine\nmachine = cga\n\n[x]\nbogus\nmachine = ega\r\nscale = 4\nswitches = /adlib /joy\n"
          "midi = \"synth: my #1.sf2\"\n"},
-        {"\xEF\xBB\xBF" "switches = /gm\n", "\xEF\xBB\xBF" "switches = /adlib /joy\nmachine = ega\nscale = 4\n"
-                                          "midi = \"synth: my #1.sf2\"\n"},
+        {"\xEF\xBB\xBF"
+         "switches = /gm\n",
+         "\xEF\xBB\xBF"
+         "switches = /adlib /joy\nmachine = ega\nscale = 4\n"
+         "midi = \"synth: my #1.sf2\"\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(host::MergeConfig(c.old, settings), c.expected) << c.old;
 }
@@ -167,14 +175,14 @@ TEST(WriteConfig, KeepsEveryOtherLineAndChangesTheSettingsInPlace) {
 TEST(WriteConfig, OnlyTheSettingsOfEveryRunAreWrittenAndTheRestIsSaid) {
     harness::ScratchDir dir;
     host::Options o;
-    ASSERT_FALSE(Parse({"--write-config", "--record=r.txt", "--max-ticks=5", "--game-dir=rel", "--clock=virtual",
-                        "--verbose", "--volume=50", "--snap=5:a.png", "--input=i.txt", "--trace=t.txt",
-                        "--fullscreen", "--unfocused=run"},
-                       o, dir.path() + "/zubi.conf"));
+    ASSERT_FALSE(
+        Parse({"--write-config", "--record=r.txt", "--max-ticks=5", "--game-dir=rel", "--clock=virtual", "--verbose",
+               "--volume=50", "--snap=5:a.png", "--input=i.txt", "--trace=t.txt", "--fullscreen", "--unfocused=run"},
+              o, dir.path() + "/zubi.conf"));
     const std::vector<std::pair<std::string, std::string>> every = {
         {"volume", "50"}, {"fullscreen", "true"}, {"unfocused", "run"}};
     EXPECT_EQ(o.configSettings, every);
-    const std::vector<std::string> oneRun = {"--record", "--max-ticks", "--game-dir", "--clock",
+    const std::vector<std::string> oneRun = {"--record",  "--max-ticks", "--game-dir", "--clock",
                                              "--verbose", "--snap",      "--input",    "--trace"};
     EXPECT_EQ(o.leftOut, oneRun);
 
@@ -188,9 +196,9 @@ TEST(WriteConfig, OnlyTheSettingsOfEveryRunAreWrittenAndTheRestIsSaid) {
 
     host::Options toFile;
     dir.Write("read.conf", "scale = 2\n");
-    ASSERT_FALSE(Parse({"--write-config=" + dir.path() + "/other.conf", "--config=" + dir.path() + "/read.conf",
-                        "--machine=cga"},
-                       toFile, dir.path() + "/zubi.conf"));
+    ASSERT_FALSE(Parse(
+        {"--write-config=" + dir.path() + "/other.conf", "--config=" + dir.path() + "/read.conf", "--machine=cga"},
+        toFile, dir.path() + "/zubi.conf"));
     EXPECT_EQ(toFile.configPath, dir.path() + "/other.conf");
     EXPECT_TRUE(toFile.writeConfig);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/term_keys.h"
-#include "host/terminal.h"
+#include "host/frontend/term_keys.h"
+#include "host/frontend/terminal.h"
 
 namespace {
 
@@ -31,7 +31,10 @@ TEST(KeyBytes, TheFormsOfXtermTheConsoleScreenAndTmux) {
     const std::pair<std::string, Names> cases[] = {
         // Cursor keys in both modes, 8-bit CSI and SS3 too.
         {"\x1b[A\x1b[B\x1b[C\x1b[D", {"Up", "Down", "Right", "Left"}},
-        {"\x1bOA\x1bOD\x9b" "C\x8f" "B", {"Up", "Left", "Right", "Down"}},
+        {"\x1bOA\x1bOD\x9b"
+         "C\x8f"
+         "B",
+         {"Up", "Left", "Right", "Down"}},
         {"\x1b[H\x1b[F\x1bOH\x1bOF", {"Home", "End", "Home", "End"}},
         // The editing keys: xterm, the console and screen (1~ 4~), rxvt (7~ 8~).
         {"\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
@@ -41,8 +44,7 @@ TEST(KeyBytes, TheFormsOfXtermTheConsoleScreenAndTmux) {
          {"F1", "F2", "F3", "F4", "F5", "F6", "F10"}},
         {"\x1b[[A\x1b[[E\x1b[11~\x1b[14~", {"F1", "F5", "F1", "F4"}},
         // Modifiers: Shift keeps the key; Ctrl, Alt and every modified F-key give none.
-        {"\x1b[1;2A\x1b[1;5A\x1b[1;3D\x1b[5;2~\x1b[5;5~\x1b[1;2P\x1b[15;2~\x1bO5A\x1bO2B",
-         {"Up", "PgUp", "Down"}},
+        {"\x1b[1;2A\x1b[1;5A\x1b[1;3D\x1b[5;2~\x1b[5;5~\x1b[1;2P\x1b[15;2~\x1bO5A\x1bO2B", {"Up", "PgUp", "Down"}},
         // The keypad in application mode.
         {"\x1bOp\x1bOy\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn\x1bOl\x1bOX\x1bOM",
          {"0", "9", "+", "-", "*", "/", ".", ",", "=", "Enter"}},
@@ -70,8 +72,13 @@ TEST(KeyBytes, WhatIsNoKeyIsDroppedAndTheNextByteIsAKeyAgain) {
         // A sequence cut short by a control or a new ESC: the byte counts.
         {"\x1b[1\r\x1b[1;\x1b[B\x1b[\x7f\x9b\x1b[A", {"Enter", "Down", "Backspace", "Up"}},
         // UTF-8: characters beyond ASCII are none of the PC's; a cut one ends.
-        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "a\xc3z\xe2\x82q\xe2\x9b" "A", {"a", "z", "q", "A"}},
-        {"\x80\xbf\xc0\xc1\xf5\xff" "b", {"b"}},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"
+         "a\xc3z\xe2\x82q\xe2\x9b"
+         "A",
+         {"a", "z", "q", "A"}},
+        {"\x80\xbf\xc0\xc1\xf5\xff"
+         "b",
+         {"b"}},
         // Too long for a key: read to its final byte and dropped, however long.
         {"\x1b[" + std::string(100, '1') + "Az", {"z"}},
         {"\x1b[" + std::string(100000, ';') + "Bz", {"z"}},
@@ -90,8 +97,9 @@ TEST(KeyBytes, WhatIsNoKeyIsDroppedAndTheNextByteIsAKeyAgain) {
 TEST(KeyBytes, EveryByteHasAnOutcomeWhereverAReadEnds) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    for (int i = 0; i < 256; ++i) all += "\x1b[" + std::string(1, static_cast<char>(i)) + "\x9b" +
-                                         std::string(1, static_cast<char>(i)) + "\x1bO" + std::string(1, static_cast<char>(i));
+    for (int i = 0; i < 256; ++i)
+        all += "\x1b[" + std::string(1, static_cast<char>(i)) + "\x9b" + std::string(1, static_cast<char>(i)) +
+               "\x1bO" + std::string(1, static_cast<char>(i));
     for (const size_t cut : {1, 2, 3, 7, 64}) {
         auto keys = host::term::KeyDecoder::ForBytes();
         std::vector<host::InputEvent> events;

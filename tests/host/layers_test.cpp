@@ -10,7 +10,7 @@
 #include <string>
 
 #include "harness/harness.h"
-#include "host/gamedir.h"
+#include "host/run/gamedir.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/input.h"
-#include "host/options.h"
+#include "host/run/input.h"
+#include "host/run/options.h"
 
 namespace {
 
@@ -19,11 +19,11 @@ std::optional<std::string> Parse(std::vector<std::string> args, host::Options& o
 
 TEST(HostOptions, EveryOptionTakesItsValue) {
     host::Options o;
-    ASSERT_FALSE(Parse({"--display=terminal", "--machine=tandytl", "--cards=adlib,cms:240,mpu401:0x300",
-                        "--midi=file:m.mid", "--audio=wav:a.wav", "--clock=virtual", "--input=in.txt",
-                        "--record=rec.txt", "--snap=10:a.png", "--snap=20:b.bin", "--trace=t.txt",
-                        "--max-ticks=500", "--scale=3", "--fullscreen", "--opl=fast"},
-                       o));
+    ASSERT_FALSE(
+        Parse({"--display=terminal", "--machine=tandytl", "--cards=adlib,cms:240,mpu401:0x300", "--midi=file:m.mid",
+               "--audio=wav:a.wav", "--clock=virtual", "--input=in.txt", "--record=rec.txt", "--snap=10:a.png",
+               "--snap=20:b.bin", "--trace=t.txt", "--max-ticks=500", "--scale=3", "--fullscreen", "--opl=fast"},
+              o));
     EXPECT_EQ(o.display, host::DisplayKind::Terminal);
     EXPECT_EQ(o.machine, machine::MachineType::TandyTl);
     EXPECT_TRUE(o.cards.Has(machine::Card::Adlib));
@@ -94,7 +94,8 @@ TEST(HostOptions, ErrorsAreOneLineInTheProgramsWords) {
         {{"--fullscreen=yes"}, "--fullscreen: 'yes' is not true or false"},
         {{"--machine=" + std::string(100000, 'a')},
          "--machine: '" + std::string(40, 'a') + "... (100000 bytes)' is not one of " + machines},
-        {{"--" + std::string(100000, 'b')}, "unknown option '--" + std::string(38, 'b') + "... (100002 bytes)' (zubi --help lists them)"},
+        {{"--" + std::string(100000, 'b')},
+         "unknown option '--" + std::string(38, 'b') + "... (100002 bytes)' (zubi --help lists them)"},
         {{"--record=" + std::string(100000, 'r')},
          "--record: '" + std::string(40, 'r') + "... (100000 bytes)' is no file name: longer than 4095 bytes"},
         {{"--machine=\x1b[2J"}, "--machine: '\\x1B[2J' is not one of " + machines},
@@ -143,9 +144,10 @@ TEST(HostOptions, OtherArgumentsFormTheCommandTailCutTo127Characters) {
 
 TEST(InputScripts, EventsReadBackFromTheirOwnText) {
     std::vector<host::ScriptLine> lines;
-    ASSERT_FALSE(host::ParseScript("# a comment\n0 Enter\n5 a\n5 /\n7 joy -1000 1000 3\n9 joy none\n"
-                                   "12 Ctrl-Break\n20 F10 # trailing comment\n",
-                                   lines));
+    ASSERT_FALSE(
+        host::ParseScript("# a comment\n0 Enter\n5 a\n5 /\n7 joy -1000 1000 3\n9 joy none\n"
+                          "12 Ctrl-Break\n20 F10 # trailing comment\n",
+                          lines));
     ASSERT_EQ(lines.size(), 7u);
     for (const auto& l : lines) EXPECT_EQ(host::ParseEvent(host::EventText(l.event))->kind, l.event.kind);
     EXPECT_EQ(lines[1].event.key.ch, 'a');

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/output/sound_setup.h"
 #include "machine/pc.h"
 #include "platform/platform.h"
 #include "harness/sound_probe.h"
@@ -131,7 +130,8 @@ std::vector<int16_t> PlayAllChips(const host::Options& o) {
         pc.Out(0x221, static_cast<uint8_t>(reg));
         pc.Out(0x220, static_cast<uint8_t>(value));
     }
-    for (auto [reg, value] : {std::pair{0x20, 0x21}, {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF2}, {0xA0, 0x25}, {0xB0, 0x35}}) {
+    for (auto [reg, value] :
+         {std::pair{0x20, 0x21}, {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF2}, {0xA0, 0x25}, {0xB0, 0x35}}) {
         pc.Out(0x388, static_cast<uint8_t>(reg));
         pc.Out(0x389, static_cast<uint8_t>(value));
     }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/sound_outputs.h"
+#include "host/output/audio_out.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "support/timer.h"
@@ -102,8 +102,8 @@ TEST(QuietAudio, TheSilentTitleWithTheLoudspeakerWakesTheHostAboutTwentyTimesASe
         ::dup2(null, 0);
         ::dup2(null, 2);
         ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-        ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--max-ticks=1000000", "--audio=sdl", "--midi=none",
-                static_cast<char*>(nullptr));
+        ::execl(ZUBI_BINARY, ZUBI_BINARY, "--display=none", "--clock=real", "--max-ticks=1000000", "--audio=sdl",
+                "--midi=none", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ASSERT_GT(pid, 0);
@@ -124,8 +124,8 @@ TEST(QuietAudio, TheSilentTitleWithTheLoudspeakerWakesTheHostAboutTwentyTimesASe
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_NE(dir.Read("out.txt").find("Press any key to continue"), std::string::npos) << "the program never loaded";
-    EXPECT_LT(static_cast<double>(wakeUps) / seconds, 40) << wakeUps << " in " << seconds
-                                                          << " s; the loudspeaker's thread alone would wake 190 times a second";
+    EXPECT_LT(static_cast<double>(wakeUps) / seconds, 40)
+        << wakeUps << " in " << seconds << " s; the loudspeaker's thread alone would wake 190 times a second";
     EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 

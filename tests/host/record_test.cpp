@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/input.h"
-#include "host/options.h"
+#include "host/run/input.h"
+#include "host/run/options.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ TEST(Recording, TheHeaderNamesTheAdlibEmulatorAndTheScriptReadsBack) {
         std::ifstream in(path);
         std::stringstream text;
         text << in.rdbuf();
-        EXPECT_EQ(text.str(), "# zubi input script: TICK EVENT\n# recorded with --opl=" + std::string(host::OplName(e)) +
-                                  "\n0 Enter\n");
+        EXPECT_EQ(text.str(), "# zubi input script: TICK EVENT\n# recorded with --opl=" +
+                                  std::string(host::OplName(e)) + "\n0 Enter\n");
         std::vector<host::ScriptLine> lines;
         EXPECT_FALSE(host::LoadScript(path, lines));
         ASSERT_EQ(lines.size(), 1u);

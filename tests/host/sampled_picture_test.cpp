@@ -8,7 +8,7 @@
 #include <array>
 
 #include "harness/harness.h"
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 #include "machine/renderer.h"
 #include "shell/startup.h"
 
@@ -56,7 +56,8 @@ TEST_P(SampledPicture, IsThePictureOfEveryFrameOfAGame) {
     pc.m().SetHost(&check);
     // The title, a game with turns, then Ctrl-Break.
     check.KeyAt(300, machine::KeyCode{0x1C, 0x0D});  // Enter
-    for (uint64_t t = 1500; t < 5000; t += 97) check.KeyAt(t, machine::KeyCode{static_cast<uint8_t>(t % 2 ? 0x48 : 0x4B), 0});
+    for (uint64_t t = 1500; t < 5000; t += 97)
+        check.KeyAt(t, machine::KeyCode{static_cast<uint8_t>(t % 2 ? 0x48 : 0x4B), 0});
     check.BreakAt(5200);
     pc.Run([] { shell::Main(); });
     pc.m().SetHost(&pc.host());

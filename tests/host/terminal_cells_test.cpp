@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 
 namespace {
 
@@ -113,7 +113,8 @@ Shown ReadSextants(const std::string& out, int cols, int rows) {
         EXPECT_GE(pattern, 0) << "a byte that is no sextant at " << i;
         if (pattern >= 0 && row < rows && col < cols)
             for (int k = 0; k < 6; ++k)
-                s.pixels[static_cast<size_t>(row * 3 + k / 2) * cols * 2 + col * 2 + k % 2] = pattern >> k & 1 ? fg : bg;
+                s.pixels[static_cast<size_t>(row * 3 + k / 2) * cols * 2 + col * 2 + k % 2] =
+                    pattern >> k & 1 ? fg : bg;
         ++col;
         i += n;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal.h"
+#include "host/frontend/terminal.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "harness/screen.h"
@@ -55,19 +55,41 @@ struct KeyCase {
 
 TEST(TerminalKeys, BytesBecomeThePcKeysOfTheirScriptNames) {
     const KeyCase cases[] = {
-        {"\x1b[A", "Up", 0x48, 0},      {"\x1bOA", "Up", 0x48, 0},        {"\x1b[B", "Down", 0x50, 0},
-        {"\x1b[C", "Right", 0x4D, 0},   {"\x1b[D", "Left", 0x4B, 0},      {"\r", "Enter", 0x1C, 0x0D},
-        {"\x1bOM", "Enter", 0x1C, 0x0D}, {"\x1b", "Esc", 0x01, 0x1B},      {"a", "a", 0x1E, 'a'},
-        {"A", "A", 0x1E, 'A'},          {"7", "7", 0x08, '7'},            {"/", "/", 0x35, '/'},
-        {" ", "Space", 0x39, 0x20},     {"\x7f", "Backspace", 0x0E, 0x08}, {"\x08", "Backspace", 0x0E, 0x08},
-        {"\t", "Tab", 0x0F, 0x09},      {"\x03", "Ctrl-C", 0x2E, 0x03},   {"\x1bOP", "F1", 0x3B, 0},
-        {"\x1b[15~", "F5", 0x3F, 0},    {"\x1b[21~", "F10", 0x44, 0},     {"\x1b[H", "Home", 0x47, 0},
-        {"\x1b[1~", "Home", 0x47, 0},   {"\x1b[F", "End", 0x4F, 0},       {"\x1b[4~", "End", 0x4F, 0},
-        {"\x1b[5~", "PgUp", 0x49, 0},   {"\x1b[6~", "PgDn", 0x51, 0},     {"\x1b[2~", "Ins", 0x52, 0},
-        {"\x1b[3~", "Del", 0x53, 0},    {"\x1bOx", "8", 0x09, '8'},
+        {"\x1b[A", "Up", 0x48, 0},
+        {"\x1bOA", "Up", 0x48, 0},
+        {"\x1b[B", "Down", 0x50, 0},
+        {"\x1b[C", "Right", 0x4D, 0},
+        {"\x1b[D", "Left", 0x4B, 0},
+        {"\r", "Enter", 0x1C, 0x0D},
+        {"\x1bOM", "Enter", 0x1C, 0x0D},
+        {"\x1b", "Esc", 0x01, 0x1B},
+        {"a", "a", 0x1E, 'a'},
+        {"A", "A", 0x1E, 'A'},
+        {"7", "7", 0x08, '7'},
+        {"/", "/", 0x35, '/'},
+        {" ", "Space", 0x39, 0x20},
+        {"\x7f", "Backspace", 0x0E, 0x08},
+        {"\x08", "Backspace", 0x0E, 0x08},
+        {"\t", "Tab", 0x0F, 0x09},
+        {"\x03", "Ctrl-C", 0x2E, 0x03},
+        {"\x1bOP", "F1", 0x3B, 0},
+        {"\x1b[15~", "F5", 0x3F, 0},
+        {"\x1b[21~", "F10", 0x44, 0},
+        {"\x1b[H", "Home", 0x47, 0},
+        {"\x1b[1~", "Home", 0x47, 0},
+        {"\x1b[F", "End", 0x4F, 0},
+        {"\x1b[4~", "End", 0x4F, 0},
+        {"\x1b[5~", "PgUp", 0x49, 0},
+        {"\x1b[6~", "PgDn", 0x51, 0},
+        {"\x1b[2~", "Ins", 0x52, 0},
+        {"\x1b[3~", "Del", 0x53, 0},
+        {"\x1bOx", "8", 0x09, '8'},
         // Keys the PC program would not see as these keys: nothing.
-        {"\x1b[23~", nullptr, 0, 0},    {"\x1b[1;5A", nullptr, 0, 0},     {"\x01", nullptr, 0, 0},
-        {"\x1b[Z", nullptr, 0, 0},      {"\xc3\xa9", nullptr, 0, 0},
+        {"\x1b[23~", nullptr, 0, 0},
+        {"\x1b[1;5A", nullptr, 0, 0},
+        {"\x01", nullptr, 0, 0},
+        {"\x1b[Z", nullptr, 0, 0},
+        {"\xc3\xa9", nullptr, 0, 0},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
@@ -200,8 +222,8 @@ TEST(TerminalPicture, CellsApartGetACursorMoveAndColoursOnlyWhenTheyChange) {
     Pixels pixels{};
     std::string out;
     host::term::Draw(screen, pixels, out);
-    pixels[0] = 0xFFFFFF;          // cell (0, 0): white over black
-    pixels[5] = 0xFFFFFF;          // cell (5, 0): the same colours
+    pixels[0] = 0xFFFFFF;               // cell (0, 0): white over black
+    pixels[5] = 0xFFFFFF;               // cell (5, 0): the same colours
     pixels[99 * 160 + 159] = 0x555555;  // cell (159, 49): black over grey
     out.clear();
     host::term::Draw(screen, pixels, out);

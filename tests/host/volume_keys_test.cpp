@@ -3,10 +3,10 @@
 // terminal: they move the volume a tenth and never reach the program.
 #include <gtest/gtest.h>
 
-#include "host/input.h"
-#include "host/session.h"
-#include "host/terminal.h"
-#include "host/window_keys.h"
+#include "host/frontend/terminal.h"
+#include "host/frontend/window_keys.h"
+#include "host/run/input.h"
+#include "host/run/session.h"
 
 namespace {
 

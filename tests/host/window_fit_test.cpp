@@ -2,7 +2,7 @@
 // Where the window puts the picture: 4:3 as large as fits, or whole pixels.
 #include <gtest/gtest.h>
 
-#include "host/window_fit.h"
+#include "host/frontend/window_fit.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ TEST(WindowFit, PlacesThePictureCentredOnBlack) {
         {800, 900, Scaling::Aspect, 0, 150, 800, 600},
         // Whole pixels, 5 wide for 6 high where that fits exactly.
         {800, 600, Scaling::Integer, 0, 0, 800, 600},
-        {1000, 700, Scaling::Integer, 20, 0, 960, 700},   // 6 x 7
-        {700, 650, Scaling::Integer, 30, 75, 640, 500},   // 4 x 5
+        {1000, 700, Scaling::Integer, 20, 0, 960, 700},       // 6 x 7
+        {700, 650, Scaling::Integer, 30, 75, 640, 500},       // 4 x 5
         {1920, 1080, Scaling::Integer, 320, 40, 1280, 1000},  // 8 x 10
         {1000, 2000, Scaling::Integer, 20, 650, 960, 700},    // 6 x 7: the width limits the height
         {1024, 768, Scaling::Integer, 32, 34, 960, 700},

@@ -2,7 +2,7 @@
 // The window's keys: SDL's key presses as the PC keyboard gives them.
 #include <gtest/gtest.h>
 
-#include "host/window_keys.h"
+#include "host/frontend/window_keys.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "game/player.h"
 #include "harness/harness.h"
 #include "harness/screen.h"
-#include "host/input.h"
+#include "host/run/input.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
 #include "support/assets.h"
@@ -33,7 +33,7 @@ struct Rig {
         pc.SetCommandTail(tail);
         EXPECT_FALSE(host::ParseScript(text, script).has_value()) << text;
         pc.host().onTick = [this](uint64_t tick) { DeliverUpTo(tick); };
-        DeliverUpTo(0);  // the events of tick 0 are there before the program starts
+        DeliverUpTo(0);                  // the events of tick 0 are there before the program starts
         pc.host().BreakAt(kGiveUpTick);  // a screen that never ends stops the test
     }
     void DeliverUpTo(uint64_t tick) {
@@ -76,8 +76,8 @@ struct CalibrationCase {
 TEST(Calibration, TakesTheCentreFromSpaceOrAButton) {
     const CalibrationCase cases[] = {
         {"space at the centre", "0 joy 0 0 0\n10 Space\n", true, 1000, 1000, 250, 250},
-        {"button 1 off the centre", "0 joy 200 -200 0\n10 joy 200 -200 1\n12 joy 200 -200 0\n", true, 1150, 850,
-         287, 287},
+        {"button 1 off the centre", "0 joy 200 -200 0\n10 joy 200 -200 1\n12 joy 200 -200 0\n", true, 1150, 850, 287,
+         287},
         {"button 2", "0 joy -400 600 0\n10 joy -400 600 2\n11 joy -400 600 0\n", true, 700, 1450, 175, 175},
         // 277 x (1000 / 277) falls just short of 1000: the y zone is one less.
         {"the product just short of the x centre", "0 joy 0 -965 0\n10 Space\n", true, 1000, 277, 250, 249},

@@ -18,7 +18,7 @@ using namespace game;
 struct Case {
     const char* what;
     machine::StickState stick;
-    Direction requested;     // with Up asked for before the reading
+    Direction requested;  // with Up asked for before the reading
     uint16_t diagonal;
     int16_t centreX = 1000;  // calibrated centre
     int16_t centreY = 1000;

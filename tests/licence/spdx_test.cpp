@@ -63,8 +63,8 @@ TEST(Licence, TheScriptWritesTheLineInTheCommentOfEachKindAndOnlyOnce) {
     for (int run = 0; run < 2; ++run) {
         ASSERT_EQ(Spdx("'" + tree.path() + "'", log), 0) << harness::ReadFile(log);
         for (const Kind& k : kKinds) EXPECT_EQ(harness::ReadFile(tree.path() + "/" + k.name), k.after) << k.name;
-        EXPECT_TRUE((std::filesystem::status(tree.path() + "/run").permissions() & std::filesystem::perms::owner_exec) !=
-                    std::filesystem::perms::none)
+        EXPECT_TRUE((std::filesystem::status(tree.path() + "/run").permissions() &
+                     std::filesystem::perms::owner_exec) != std::filesystem::perms::none)
             << "a script stays executable";
     }
     EXPECT_EQ(Spdx("--check '" + tree.path() + "'", log), 0) << harness::ReadFile(log);

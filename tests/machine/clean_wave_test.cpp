@@ -41,7 +41,8 @@ double Tone(SoundPc& pc, Chip chip, bool on) {
         }
         case kCms: {
             // Octave 5, note 7, both sides at amplitude 15.
-            for (auto [r, v] : {std::pair{0x1C, 0x01}, {0x10, 0x05}, {0x08, 7}, {0x00, on ? 0xFF : 0x00}, {0x14, 0x01}}) {
+            for (auto [r, v] :
+                 {std::pair{0x1C, 0x01}, {0x10, 0x05}, {0x08, 7}, {0x00, on ? 0xFF : 0x00}, {0x14, 0x01}}) {
                 pc.Out(0x221, static_cast<uint8_t>(r));
                 pc.Out(0x220, static_cast<uint8_t>(v));
             }
@@ -109,8 +110,9 @@ TEST_P(CleanWave, BurstsOfToneLeaveNoDc) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, CleanWave, ::testing::Values(kSpeaker, kTandy, kCms),
-                         [](const auto& info) { return std::string(info.param == kSpeaker ? "Speaker" : info.param == kTandy ? "Tandy" : "Cms"); });
+INSTANTIATE_TEST_SUITE_P(Chips, CleanWave, ::testing::Values(kSpeaker, kTandy, kCms), [](const auto& info) {
+    return std::string(info.param == kSpeaker ? "Speaker" : info.param == kTandy ? "Tandy" : "Cms");
+});
 
 }  // namespace
 }  // namespace soundprobe

@@ -60,7 +60,7 @@ struct NameCase {
 TEST_F(DosFiles, MissingNamesAndPathsGiveTheirErrors) {
     dir.Write("HERE.DAT", "x");
     const NameCase cases[] = {
-        {"", 2},          {"GONE.DAT", 2},     {"C:HERE.DAT", 2},  {"NODIR\\HERE.DAT", 3},
+        {"", 2},           {"GONE.DAT", 2},     {"C:HERE.DAT", 2},  {"NODIR\\HERE.DAT", 3},
         {"\\HERE.DAT", 3}, {"..\\HERE.DAT", 3}, {".\\HERE.DAT", 3}, {"HERE.DAT\\X", 3},
     };
     for (const NameCase& c : cases) {

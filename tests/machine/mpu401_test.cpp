@@ -47,10 +47,8 @@ TEST_P(MpuReset, AcknowledgesOnlyWhereItIs) {
 
 void PrintTo(const MpuCase& c, std::ostream* os) {
     *os << std::hex << std::uppercase;
-    if (c.installed)
-        *os << "at_" << *c.installed;
-    else
-        *os << "none";
+    if (c.installed) *os << "at_" << *c.installed;
+    else *os << "none";
     *os << "_tried_" << c.tried << std::dec;
 }
 

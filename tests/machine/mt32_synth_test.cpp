@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/session.h"
-#include "host/sound_outputs.h"
+#include "host/run/session.h"
 #include "harness/sound_probe.h"
 
 namespace soundprobe {
@@ -77,21 +76,22 @@ TEST_P(Mt32OnTheSynthesiser, TellsAnMt32ProgramByWhatItSends) {
     EXPECT_EQ(played.samples, GetParam().mt32 ? gm.samples : untranslated.samples) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, Mt32OnTheSynthesiser,
-    ::testing::Values(StreamCase{"program changes first", {}, {}, true},
-                      StreamCase{"notes off, then program changes", kNotesOff, {}, true},
-                      StreamCase{"the display first", kDisplay, {}, true},
-                      StreamCase{"the display later", {}, kDisplay, true},
-                      StreamCase{"the bend range first", kBendRange, {}, false},
-                      StreamCase{"the bend range, notes off and the display first",
-                                 Join({kBendRange, kNotesOff, kDisplay}), {}, false}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) {
-        std::string name;
-        for (const char* c = info.param.what; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Streams, Mt32OnTheSynthesiser,
+                         ::testing::Values(StreamCase{"program changes first", {}, {}, true},
+                                           StreamCase{"notes off, then program changes", kNotesOff, {}, true},
+                                           StreamCase{"the display first", kDisplay, {}, true},
+                                           StreamCase{"the display later", {}, kDisplay, true},
+                                           StreamCase{"the bend range first", kBendRange, {}, false},
+                                           StreamCase{"the bend range, notes off and the display first",
+                                                      Join({kBendRange, kNotesOff, kDisplay}),
+                                                      {},
+                                                      false}),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace soundprobe

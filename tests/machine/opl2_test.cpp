@@ -95,16 +95,17 @@ TEST_P(AdlibTimer, StatusAfterTheWait) {
 INSTANTIATE_TEST_SUITE_P(
     Timers, AdlibTimer,
     ::testing::Combine(::testing::Values(TimerCase{"timer 1, one step of 80 us, not yet", 2, 0xFF, 0x21, 70, 0x00},
-                      TimerCase{"timer 1, one step of 80 us, run out", 2, 0xFF, 0x21, 90, 0xC0},
-                      TimerCase{"timer 1, ten steps", 2, 0xF6, 0x21, 790, 0x00},
-                      TimerCase{"timer 1, ten steps, run out", 2, 0xF6, 0x21, 810, 0xC0},
-                      TimerCase{"timer 2, one step of 320 us, not yet", 3, 0xFF, 0x42, 300, 0x00},
-                      TimerCase{"timer 2, one step of 320 us, run out", 3, 0xFF, 0x42, 340, 0xA0},
-                      TimerCase{"timer 1 masked", 2, 0xFF, 0x61, 1000, 0x00},
-                      TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}),
+                                         TimerCase{"timer 1, one step of 80 us, run out", 2, 0xFF, 0x21, 90, 0xC0},
+                                         TimerCase{"timer 1, ten steps", 2, 0xF6, 0x21, 790, 0x00},
+                                         TimerCase{"timer 1, ten steps, run out", 2, 0xF6, 0x21, 810, 0xC0},
+                                         TimerCase{"timer 2, one step of 320 us, not yet", 3, 0xFF, 0x42, 300, 0x00},
+                                         TimerCase{"timer 2, one step of 320 us, run out", 3, 0xFF, 0x42, 340, 0xA0},
+                                         TimerCase{"timer 1 masked", 2, 0xFF, 0x61, 1000, 0x00},
+                                         TimerCase{"not started", 2, 0xFF, 0x00, 1000, 0x00}),
                        ::testing::ValuesIn(kEmulators)),
     [](const auto& info) {
-        return ::testing::PrintToString(std::get<0>(info.param)) + "_" + ::testing::PrintToString(std::get<1>(info.param));
+        return ::testing::PrintToString(std::get<0>(info.param)) + "_" +
+               ::testing::PrintToString(std::get<1>(info.param));
     });
 
 TEST_P(AdlibCard, FlagsStayUntilClearedAndComeBackWhileTheTimerRuns) {
@@ -211,9 +212,7 @@ TEST_P(AdlibCard, WaveformsNeedTheirEnableBit) {
 }
 
 // The same writes give the same sound, sample for sample, run after run.
-TEST_P(AdlibCard, SoundIsTheSameEveryRun) {
-    EXPECT_EQ(SineOr(GetParam(), 2, true), SineOr(GetParam(), 2, true));
-}
+TEST_P(AdlibCard, SoundIsTheSameEveryRun) { EXPECT_EQ(SineOr(GetParam(), 2, true), SineOr(GetParam(), 2, true)); }
 
 // The two emulators are two sounds of one card: the same note, at about the
 // same loudness.

@@ -39,7 +39,8 @@ PixelBlock MonitorPixel(const machine::Picture& p, const machine::ScanGeometry& 
 // Every picture pixel gets a colour; all 16 appear as left and as right pixels.
 void DrawPattern() {
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 160; ++x) video::PutPixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y), (x / 2 + y + (x & 1) * 5) % 16);
+        for (int x = 0; x < 160; ++x)
+            video::PutPixel(static_cast<uint8_t>(x), static_cast<uint8_t>(y), (x / 2 + y + (x & 1) * 5) % 16);
 }
 uint8_t PatternColour(int x, int y) { return static_cast<uint8_t>((x / 2 + y + (x & 1) * 5) % 16); }
 
@@ -155,7 +156,7 @@ TEST(Renderer, TextModeShowsTheRomCharacters) {
     harness::Pc pc(MachineType::Vga);
     machine::Renderer& renderer = videotest::RendererOf(pc.m());
     uint8_t* page = platform::TextPage();
-    page[2] = 'A';  // cell 1: the cursor stands in cell 0
+    page[2] = 'A';   // cell 1: the cursor stands in cell 0
     page[3] = 0x1E;  // yellow on blue
     machine::Picture picture;
     renderer.Render(picture);
@@ -165,7 +166,8 @@ TEST(Renderer, TextModeShowsTheRomCharacters) {
     for (int r = 0; r < 16; ++r)
         for (int d = 0; d < 9; ++d) {
             const bool set = d < 8 && (machine::RomGlyphRow(16, 'A', r) & (0x80 >> d));
-            EXPECT_EQ(picture.pixels[static_cast<size_t>(r) * 720 + 9 + d], set ? kTextRgb[14] : kTextRgb[1]) << r << "," << d;
+            EXPECT_EQ(picture.pixels[static_cast<size_t>(r) * 720 + 9 + d], set ? kTextRgb[14] : kTextRgb[1])
+                << r << "," << d;
         }
 }
 

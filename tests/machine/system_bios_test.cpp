@@ -40,8 +40,8 @@ TEST(SystemBios, EachMachineTypeHasItsRomBytesAndConfigurationTable) {
         if (c.table) {
             EXPECT_EQ(r.ah(), 0x00);
             const uint8_t* table = m.Memory(r.es, r.bx);
-            EXPECT_EQ(table[0] | table[1] << 8, 8);   // its length
-            EXPECT_EQ(table[2], c.id);                // the model byte
+            EXPECT_EQ(table[0] | table[1] << 8, 8);  // its length
+            EXPECT_EQ(table[2], c.id);               // the model byte
             EXPECT_EQ(table[5], machine::AtClass(c.type) ? 0x70 : 0x00);
         } else {
             EXPECT_EQ(r.ah(), 0x86);

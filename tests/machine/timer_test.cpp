@@ -78,7 +78,7 @@ TEST(Timer, ALatchedCountHoldsUntilBothBytesAreRead) {
     m.Out(machine::kPitControl, 0x34);
     m.Out(machine::kPitChannel0, 0x34);
     m.Out(machine::kPitChannel0, 0x12);
-    m.Out(machine::kPitControl, 0x00);  // latch channel 0
+    m.Out(machine::kPitControl, 0x00);                          // latch channel 0
     for (int i = 0; i < 100; ++i) m.In(machine::kSpeakerPort);  // time passes
     const int latched = m.In(machine::kPitChannel0) | m.In(machine::kPitChannel0) << 8;
     const int now = m.In(machine::kPitChannel0) | m.In(machine::kPitChannel0) << 8;

@@ -46,7 +46,8 @@ TEST(TandyChip, AttenuationFallsTwoDecibelsAStep) {
         const int peak = Peak(pc.Record(0.2));
         if (att == 0) loudest = peak;
         ASSERT_GT(loudest, 0);
-        EXPECT_NEAR(20 * std::log10(static_cast<double>(peak) / loudest), -2.0 * att, 0.1) << "attenuation " << int(att);
+        EXPECT_NEAR(20 * std::log10(static_cast<double>(peak) / loudest), -2.0 * att, 0.1)
+            << "attenuation " << int(att);
     }
 }
 

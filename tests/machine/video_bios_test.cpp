@@ -49,8 +49,8 @@ TEST(VideoBios, PowersOnInTheTextModeOfItsAdapterAndSetsModesWithTheirDataArea) 
 TEST(VideoBios, KeepsTheCursorInTheDataAreaAndTheCrtc) {
     const auto pc = machine::BuildPc({});
     machine::Machine& m = pc->machine();
-    Call(m, 0x0100, 0, 0x1A0B);        // cursor lines 0x1A to 0x0B
-    Call(m, 0x0200, 0, 0, 0x1734);     // row 0x17, column 0x34
+    Call(m, 0x0100, 0, 0x1A0B);     // cursor lines 0x1A to 0x0B
+    Call(m, 0x0200, 0, 0, 0x1734);  // row 0x17, column 0x34
     const Registers r = Call(m, 0x0300);
     EXPECT_EQ(r.dx, 0x1734);
     EXPECT_EQ(r.cx, 0x1A0B);
@@ -67,8 +67,11 @@ TEST(VideoBios, AnswersTheInformationCallsOnlyOnTheAdaptersThatHaveThem) {
         MachineType type;
         bool egaInfo;
         uint16_t dcc;  // BX after 1A00h; 0 when not answered
-    } cases[] = {{MachineType::Vga, true, 0x0008}, {MachineType::Mcga, false, 0x000C},
-                 {MachineType::Ega, true, 0}, {MachineType::Cga, false, 0}, {MachineType::Tandy1000, false, 0}};
+    } cases[] = {{MachineType::Vga, true, 0x0008},
+                 {MachineType::Mcga, false, 0x000C},
+                 {MachineType::Ega, true, 0},
+                 {MachineType::Cga, false, 0},
+                 {MachineType::Tandy1000, false, 0}};
     for (const Case& c : cases) {
         const auto pc = machine::BuildPc({c.type, machine::ClockMode::Virtual, {}});
         machine::Machine& m = pc->machine();

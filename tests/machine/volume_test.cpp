@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The host's volume: --volume and the volume keys scale everything the
 // machine sounds; 100 leaves the matched level as it is.
-#include "host/options.h"
-#include "host/session.h"
+#include "host/output/sound_setup.h"
+#include "host/run/options.h"
 #include "harness/sound_probe.h"
 
 namespace soundprobe {

@@ -125,28 +125,28 @@ TEST_P(ScoreSaveRefused, NamesTheTableAndLeavesNoOtherFile) {
     EXPECT_EQ(pc.m().dos().OpenFiles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ScoreSaveRefused,
-    testing::Values(Refusal{"read_only_file",
-                            [](auto& d) {
-                                d.Write("SCORES.DAT", Table(1000));
-                                ::chmod("SCORES.DAT", 0444);
-                            },
-                            "Runtime error 005 at writing SCORES.DAT.\r\n"},
-                    Refusal{"directory", [](auto&) { fs::create_directory("SCORES.DAT"); },
-                            "Runtime error 005 at writing SCORES.DAT.\r\n"},
-                    Refusal{"fifo", [](auto&) { ASSERT_EQ(::mkfifo("SCORES.DAT", 0644), 0); },
-                            "Runtime error 005 at writing SCORES.DAT.\r\n"},
-                    // A link is written through, but a loop of them leads nowhere.
-                    Refusal{"loop_of_links", [](auto&) { ASSERT_EQ(::symlink("SCORES.DAT", "SCORES.DAT"), 0); },
-                            "Runtime error 005 at writing SCORES.DAT.\r\n"},
-                    Refusal{"link_to_a_read_only_file",
-                            [](auto& d) {
-                                d.Write("table", Table(1000));
-                                ::chmod("table", 0444);
-                                ASSERT_EQ(::symlink("table", "SCORES.DAT"), 0);
-                            },
-                            "Runtime error 005 at writing SCORES.DAT.\r\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScoreSaveRefused,
+                         testing::Values(Refusal{"read_only_file",
+                                                 [](auto& d) {
+                                                     d.Write("SCORES.DAT", Table(1000));
+                                                     ::chmod("SCORES.DAT", 0444);
+                                                 },
+                                                 "Runtime error 005 at writing SCORES.DAT.\r\n"},
+                                         Refusal{"directory", [](auto&) { fs::create_directory("SCORES.DAT"); },
+                                                 "Runtime error 005 at writing SCORES.DAT.\r\n"},
+                                         Refusal{"fifo", [](auto&) { ASSERT_EQ(::mkfifo("SCORES.DAT", 0644), 0); },
+                                                 "Runtime error 005 at writing SCORES.DAT.\r\n"},
+                                         // A link is written through, but a loop of them leads nowhere.
+                                         Refusal{"loop_of_links",
+                                                 [](auto&) { ASSERT_EQ(::symlink("SCORES.DAT", "SCORES.DAT"), 0); },
+                                                 "Runtime error 005 at writing SCORES.DAT.\r\n"},
+                                         Refusal{"link_to_a_read_only_file",
+                                                 [](auto& d) {
+                                                     d.Write("table", Table(1000));
+                                                     ::chmod("table", 0444);
+                                                     ASSERT_EQ(::symlink("table", "SCORES.DAT"), 0);
+                                                 },
+                                                 "Runtime error 005 at writing SCORES.DAT.\r\n"}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

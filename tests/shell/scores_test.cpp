@@ -18,13 +18,12 @@ using shell::ScoreTable;
 
 // The 49 bytes of the built-in table.
 std::string DefaultFile() {
-    const unsigned char bytes[] = {
-        0x80, 0x38, 0x01, 0x00, 3, 'K', 'E', 'S', 1,  // 80,000
-        0x40, 0x9C, 0x00, 0x00, 3, 'T', 'R', 'E', 1,  // 40,000
-        0x20, 0x4E, 0x00, 0x00, 3, 'L', '_', 'S', 1,  // 20,000
-        0x10, 0x27, 0x00, 0x00, 3, 'Y', 'S', 'T', 1,  // 10,000
-        0x88, 0x13, 0x00, 0x00, 3, 'E', 'M', 'S', 1,  // 5,000
-        0, 0, 0, 0};
+    const unsigned char bytes[] = {0x80, 0x38, 0x01, 0x00, 3, 'K', 'E', 'S', 1,  // 80,000
+                                   0x40, 0x9C, 0x00, 0x00, 3, 'T', 'R', 'E', 1,  // 40,000
+                                   0x20, 0x4E, 0x00, 0x00, 3, 'L', '_', 'S', 1,  // 20,000
+                                   0x10, 0x27, 0x00, 0x00, 3, 'Y', 'S', 'T', 1,  // 10,000
+                                   0x88, 0x13, 0x00, 0x00, 3, 'E', 'M', 'S', 1,  // 5,000
+                                   0,    0,    0,    0};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -52,7 +51,8 @@ TEST(ScoreFile, WithoutAFileTheDefaultsAreTakenAndWrittenAtTheEnd) {
     EXPECT_EQ(pc.Run([&] {
         shell::LoadScores(table);
         shell::SaveScores(table);
-    }), 0);
+    }),
+              0);
     const char* initials[] = {"KES", "TRE", "L_S", "YST", "EMS"};
     const int32_t scores[] = {80000, 40000, 20000, 10000, 5000};
     for (int i = 0; i < 5; ++i) {
@@ -78,7 +78,8 @@ TEST(ScoreFile, EntriesAreUsedAsReadAndWrittenBackByteForByte) {
     EXPECT_EQ(pc.Run([&] {
         shell::LoadScores(table);
         shell::SaveScores(table);
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(table.entries[0].score, -5);
     EXPECT_EQ(table.entries[0].initials, "Z");
     EXPECT_EQ(table.entries[1].initials, "A B");
@@ -98,7 +99,8 @@ TEST(ScoreFile, AnInitialsLengthAboveThreeIsTakenAsThree) {
     EXPECT_EQ(pc.Run([&] {
         shell::LoadScores(table);
         shell::SaveScores(table);
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(table.entries[0].initials, "ABC");
     EXPECT_EQ(table.entries[1].initials, "DEF");
     const std::string saved = dir.Read("SCORES.DAT");
@@ -137,7 +139,8 @@ TEST(ScoreFile, AReadOnlyFileGivesTheDefaultsAndStopsTheSaveWithError5) {
         shell::LoadScores(table);
         EXPECT_EQ(table.entries[0].initials, "KES");
         shell::SaveScores(table);
-    }), 5);
+    }),
+              5);
     EXPECT_EQ(dir.Read("SCORES.DAT"), kept);
     EXPECT_EQ(Files(dir), std::set<std::string>{"SCORES.DAT"});
     EXPECT_EQ(pc.m().dos().OpenFiles(), 0);
@@ -145,8 +148,8 @@ TEST(ScoreFile, AReadOnlyFileGivesTheDefaultsAndStopsTheSaveWithError5) {
 
 TEST(ScoreFile, ASaveThatFailsHalfWayLeavesTheOldTableWhole) {
     harness::ScratchDir dir;
-    const std::string kept = Entry(777, "OLD", 3, 0) + Entry(0, "", 0, 0) + Entry(0, "", 0, 0) +
-                             Entry(0, "", 0, 0) + Entry(0, "", 0, 0) + Long(9);
+    const std::string kept = Entry(777, "OLD", 3, 0) + Entry(0, "", 0, 0) + Entry(0, "", 0, 0) + Entry(0, "", 0, 0) +
+                             Entry(0, "", 0, 0) + Long(9);
     dir.Write("SCORES.DAT", kept);
     // The disk fills up half way: the first 45 bytes of the new table find
     // room, the last 4 do not (a file size limit stands in for the disk).
@@ -194,7 +197,7 @@ struct Placing {
     const char* what;
     int32_t table[5];
     int32_t score;
-    uint8_t place;        // 5: does not place
+    uint8_t place;  // 5: does not place
     int32_t after[5];
     friend void PrintTo(const Placing& c, std::ostream* os) { *os << c.what; }
 };
@@ -222,14 +225,13 @@ TEST_P(ScorePlaces, BelowEveryEqualScore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScorePlaces,
-    testing::Values(
-        Placing{"best", {50, 40, 30, 20, 10}, 60, 0, {60, 50, 40, 30, 20}},
-        Placing{"equal_to_the_best", {50, 40, 30, 20, 10}, 50, 1, {50, 50, 40, 30, 20}},
-        Placing{"equal_to_all", {7, 7, 7, 7, 7}, 7, 5, {7, 7, 7, 7, 7}},
-        Placing{"fifth", {50, 40, 30, 20, 10}, 11, 4, {50, 40, 30, 20, 11}},
-        Placing{"zero_normally", {50, 40, 30, 20, 10}, 0, 5, {50, 40, 30, 20, 10}},
-        Placing{"zero_above_negative", {50, 40, 30, 0, -1}, 0, 4, {50, 40, 30, 0, 0}},
-        Placing{"signed_comparison", {-10, -20, -30, -40, -50}, -25, 2, {-10, -20, -25, -30, -40}}),
+    testing::Values(Placing{"best", {50, 40, 30, 20, 10}, 60, 0, {60, 50, 40, 30, 20}},
+                    Placing{"equal_to_the_best", {50, 40, 30, 20, 10}, 50, 1, {50, 50, 40, 30, 20}},
+                    Placing{"equal_to_all", {7, 7, 7, 7, 7}, 7, 5, {7, 7, 7, 7, 7}},
+                    Placing{"fifth", {50, 40, 30, 20, 10}, 11, 4, {50, 40, 30, 20, 11}},
+                    Placing{"zero_normally", {50, 40, 30, 20, 10}, 0, 5, {50, 40, 30, 20, 10}},
+                    Placing{"zero_above_negative", {50, 40, 30, 0, -1}, 0, 4, {50, 40, 30, 0, 0}},
+                    Placing{"signed_comparison", {-10, -20, -30, -40, -50}, -25, 2, {-10, -20, -25, -30, -40}}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(Title, TheScreenMatchesItsLayout) {
         }
         EXPECT_TRUE(Shows(sprites, 60, 80, 120, 7));
         EXPECT_TRUE(Shows(maptiles, 24, 32, 101, 74));  // the dot beside "10 POINTS"
-        EXPECT_TRUE(Shows(sprites, 60, 76, 2, 94));      // two spare lives
+        EXPECT_TRUE(Shows(sprites, 60, 76, 2, 94));     // two spare lives
         EXPECT_TRUE(Shows(sprites, 60, 76, 8, 94));
         EXPECT_TRUE(Blank(14, 94, 26, 99));
         EXPECT_TRUE(Blank(101, 80, 103, 82));  // the pellet waits for the blinking

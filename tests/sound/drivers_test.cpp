@@ -29,8 +29,7 @@ TEST(Speaker, TheChannelOfHighestPriorityHoldsTheOneVoice) {
             {1, 0, 0, 2711},    // silenced: back to channel 0
             {0, 0, 0, 0},       // nothing asks: off
             {1, 500, 0, 0},     // a tie with the silent channel 0 goes to channel 0
-            {2, 600, 2, 1988},
-            {0, 700, 5, 1704},
+            {2, 600, 2, 1988}, {0, 700, 5, 1704},
         };
         for (const Step& s : steps) {
             PlayTone(s.channel, s.frequency, 15, s.priority);
@@ -192,13 +191,29 @@ TEST(Adlib, ResetQuietKeysAndPatch) {
         const uint8_t patch[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         s = From(pc.host());
         AdlibLoadPatch(2, patch);
-        EXPECT_EQ(soundtest::AdlibRegisters(s), Regs({{0x22, 1}, {0x25, 2}, {0x42, 3}, {0x45, 4}, {0x62, 5},
-                                                      {0x65, 6}, {0x82, 7}, {0x85, 8}, {0xE2, 9}, {0xE5, 10},
+        EXPECT_EQ(soundtest::AdlibRegisters(s), Regs({{0x22, 1},
+                                                      {0x25, 2},
+                                                      {0x42, 3},
+                                                      {0x45, 4},
+                                                      {0x62, 5},
+                                                      {0x65, 6},
+                                                      {0x82, 7},
+                                                      {0x85, 8},
+                                                      {0xE2, 9},
+                                                      {0xE5, 10},
                                                       {0xC2, 11}}));
         s = From(pc.host());
         AdlibLoadPatch(0, patch, 3);  // a short patch file: the missing bytes are 0
-        EXPECT_EQ(soundtest::AdlibRegisters(s), Regs({{0x20, 1}, {0x23, 2}, {0x40, 3}, {0x43, 0}, {0x60, 0},
-                                                      {0x63, 0}, {0x80, 0}, {0x83, 0}, {0xE0, 0}, {0xE3, 0},
+        EXPECT_EQ(soundtest::AdlibRegisters(s), Regs({{0x20, 1},
+                                                      {0x23, 2},
+                                                      {0x40, 3},
+                                                      {0x43, 0},
+                                                      {0x60, 0},
+                                                      {0x63, 0},
+                                                      {0x80, 0},
+                                                      {0x83, 0},
+                                                      {0xE0, 0},
+                                                      {0xE3, 0},
                                                       {0xC0, 0}}));
     });
 }
@@ -218,8 +233,7 @@ TEST(StartStop, TandySelectsTheSoundChipAndMutesItAtTheEnd) {
         s = From(pc.host());
         StopSound();
         EXPECT_FALSE(SoundActive);
-        EXPECT_EQ(s.To(0xC0),
-                  Bytes({0x80, 0x00, 0x9F, 0xA0, 0x00, 0xBF, 0xC0, 0x00, 0xDF, 0x9F, 0xBF, 0xDF}));
+        EXPECT_EQ(s.To(0xC0), Bytes({0x80, 0x00, 0x9F, 0xA0, 0x00, 0xBF, 0xC0, 0x00, 0xDF, 0x9F, 0xBF, 0xDF}));
     });
 }
 

@@ -95,8 +95,7 @@ TEST(Music, NotesOfOneRowVolumeAndNoOffForTheFirstNote) {
 
 TEST(Music, ToneDevicesGetFrequencyVolumeAndPriority) {
     harness::ScratchDir dir;
-    dir.Write("THEME.DAT", ThemeFile(2, 255, {{0, 3, Bytes({0x8A, 0x41, 69, 0x00})},
-                                             {1, 1, Bytes({0x41, 81, 0x00})}}));
+    dir.Write("THEME.DAT", ThemeFile(2, 255, {{0, 3, Bytes({0x8A, 0x41, 69, 0x00})}, {1, 1, Bytes({0x41, 81, 0x00})}}));
     {
         harness::Pc pc;
         pc.Run([&] {
@@ -187,7 +186,9 @@ TEST(Music, TheGameThemePlaysToItsEndAndIsFreedWhole) {
         const auto regs = soundtest::AdlibRegisters(soundtest::Since{&pc.host(), 0});
         for (uint8_t reg : {0xB0, 0xB1, 0xB2}) {
             auto last = std::find_if(regs.rbegin(), regs.rend(), [&](auto r) { return r.first == reg; });
-            if (last != regs.rend()) { EXPECT_EQ(last->second, 0) << int(reg); }
+            if (last != regs.rend()) {
+                EXPECT_EQ(last->second, 0) << int(reg);
+            }
         }
         MusicFree(Theme);
         EXPECT_EQ(platform::MemAvail(), before);

@@ -31,7 +31,9 @@ void StartPlay(SoundDevice device, uint16_t port) {
     game::DotsLeft = 244;
 }
 
-Midi Bend(uint8_t channel, uint16_t value) { return {uint8_t(0xE0 | channel), uint8_t(value & 0x7F), uint8_t(value >> 7)}; }
+Midi Bend(uint8_t channel, uint16_t value) {
+    return {uint8_t(0xE0 | channel), uint8_t(value & 0x7F), uint8_t(value >> 7)};
+}
 Midi On(uint8_t channel, uint8_t note) { return {uint8_t(0x90 | channel), note, 127}; }
 Midi Off(uint8_t channel, uint8_t note) { return {uint8_t(0x80 | channel), note, 127}; }
 Midi Cat(std::initializer_list<Midi> parts) {
@@ -112,9 +114,9 @@ TEST(Siren, TheToneRisesAt143And43DotsLeft) {
         struct Case {
             uint16_t dots, frightened, low, high;
         };
-        for (const Case& c : {Case{244, 0, 440, 880}, Case{144, 0, 440, 880}, Case{143, 0, 550, 1100},
-                              Case{44, 0, 550, 1100}, Case{43, 0, 586, 1173}, Case{1, 0, 586, 1173},
-                              Case{244, 1, 220, 440}, Case{43, 2, 220, 440}}) {
+        for (const Case& c :
+             {Case{244, 0, 440, 880}, Case{144, 0, 440, 880}, Case{143, 0, 550, 1100}, Case{44, 0, 550, 1100},
+              Case{43, 0, 586, 1173}, Case{1, 0, 586, 1173}, Case{244, 1, 220, 440}, Case{43, 2, 220, 440}}) {
             game::DotsLeft = c.dots;
             game::FrightenedCount = c.frightened;
             EXPECT_EQ(SirenRange(), std::make_pair(c.low, c.high)) << c.dots << " dots, frightened " << c.frightened;

@@ -96,8 +96,12 @@ TEST_P(Selection, ReportsTheChosenDevice) {
     EXPECT_EQ(s.console, (c.autodetect ? std::string(kAuto) : "") + Report(c.name, c.port));
     EXPECT_EQ(s.device, c.device);
     EXPECT_EQ(s.midiClass, c.device >= kGeneralMidi);
-    if (c.device == kAdlib) { EXPECT_EQ(s.patch, kAdlibPatch); }
-    if (c.device >= kGeneralMidi) { EXPECT_EQ(s.patch, kMidiPatch); }
+    if (c.device == kAdlib) {
+        EXPECT_EQ(s.patch, kAdlibPatch);
+    }
+    if (c.device >= kGeneralMidi) {
+        EXPECT_EQ(s.patch, kMidiPatch);
+    }
 }
 
 const MachineType kVga = MachineType::Vga;
@@ -105,39 +109,40 @@ const MachineType kVga = MachineType::Vga;
 std::string SelectName(const testing::TestParamInfo<SelectCase>& info) {
     const SelectCase& c = info.param;
     const std::string tail = harness::CaseName(c.tail);
-    const char* on = c.type == MachineType::Pcjr ? "_on_the_PCjr" : c.type == MachineType::Tandy1000 ? "_on_the_Tandy_1000" : "";
+    const char* on = c.type == MachineType::Pcjr        ? "_on_the_PCjr"
+                     : c.type == MachineType::Tandy1000 ? "_on_the_Tandy_1000"
+                                                        : "";
     return (tail.empty() ? "no_switch" : tail) + "_gives_" + harness::CaseName(c.name) + on;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, Selection,
-    testing::Values(
-        SelectCase{"", {}, kVga, true, "Adlib", "0388", kAdlib},
-        SelectCase{"/auto", {}, kVga, false, "None/AutoDetect", "0000", kNoSound},
-        SelectCase{"/speaker", {}, kVga, false, "PC Speaker", "0061", kSpeaker},
-        SelectCase{"/TandySoun", {}, kVga, false, "Tandy/PCJr", "00C0", kTandy},
-        SelectCase{"/tandysound", {}, kVga, true, "Adlib", "0388", kAdlib},  // eleven characters
-        SelectCase{"/cms", {}, kVga, false, "C/MS or Game Blaster", "0220", kCms},
-        SelectCase{"/CMS:240", {}, kVga, false, "C/MS or Game Blaster", "0240", kCms},
-        SelectCase{"/cms:230", {}, kVga, true, "Adlib", "0388", kAdlib},  // not in the list
-        SelectCase{"/adlib", {}, kVga, false, "Adlib", "0388", kAdlib},
-        SelectCase{"/gm", {}, kVga, false, "General MIDI", "0330", kGeneralMidi},
-        SelectCase{"/mt32", {}, kVga, false, "Roland MT32/SC100", "0330", kMt32},
-        SelectCase{"/midi", {}, kVga, false, "Custom MIDI", "0330", kCustomMidi},
-        SelectCase{"/gm:300", Mpu(0x300), kVga, false, "General MIDI", "0300", kGeneralMidi},
-        SelectCase{"/gm:300 /gm", {}, kVga, false, "General MIDI", "0330", kGeneralMidi},
-        SelectCase{"/adlib /gm", {}, kVga, false, "General MIDI", "0330", kGeneralMidi},
-        SelectCase{"/speaker /midi /cms", {}, kVga, false, "Custom MIDI", "0330", kCustomMidi},
-        SelectCase{"/auto /speaker", {}, kVga, false, "PC Speaker", "0061", kSpeaker},
-        // A MIDI switch whose interface does not answer: autodetection, even
-        // with a lower switch on the line.
-        SelectCase{"/gm", Mpu(std::nullopt), kVga, true, "Adlib", "0388", kAdlib},
-        SelectCase{"/adlib /mt32:332", Mpu(std::nullopt), kVga, true, "Adlib", "0388", kAdlib},
-        SelectCase{"/midi /tandysoun", NoCards(), kVga, true, "PC Speaker", "0061", kSpeaker},
-        // Autodetection without an AdLib card.
-        SelectCase{"", NoCards(), kVga, true, "PC Speaker", "0061", kSpeaker},
-        SelectCase{"", NoCards(), MachineType::Pcjr, true, "Tandy/PCJr", "00C0", kTandy},
-        SelectCase{"", NoCards(), MachineType::Tandy1000, true, "Tandy/PCJr", "00C0", kTandy}),
+    testing::Values(SelectCase{"", {}, kVga, true, "Adlib", "0388", kAdlib},
+                    SelectCase{"/auto", {}, kVga, false, "None/AutoDetect", "0000", kNoSound},
+                    SelectCase{"/speaker", {}, kVga, false, "PC Speaker", "0061", kSpeaker},
+                    SelectCase{"/TandySoun", {}, kVga, false, "Tandy/PCJr", "00C0", kTandy},
+                    SelectCase{"/tandysound", {}, kVga, true, "Adlib", "0388", kAdlib},  // eleven characters
+                    SelectCase{"/cms", {}, kVga, false, "C/MS or Game Blaster", "0220", kCms},
+                    SelectCase{"/CMS:240", {}, kVga, false, "C/MS or Game Blaster", "0240", kCms},
+                    SelectCase{"/cms:230", {}, kVga, true, "Adlib", "0388", kAdlib},  // not in the list
+                    SelectCase{"/adlib", {}, kVga, false, "Adlib", "0388", kAdlib},
+                    SelectCase{"/gm", {}, kVga, false, "General MIDI", "0330", kGeneralMidi},
+                    SelectCase{"/mt32", {}, kVga, false, "Roland MT32/SC100", "0330", kMt32},
+                    SelectCase{"/midi", {}, kVga, false, "Custom MIDI", "0330", kCustomMidi},
+                    SelectCase{"/gm:300", Mpu(0x300), kVga, false, "General MIDI", "0300", kGeneralMidi},
+                    SelectCase{"/gm:300 /gm", {}, kVga, false, "General MIDI", "0330", kGeneralMidi},
+                    SelectCase{"/adlib /gm", {}, kVga, false, "General MIDI", "0330", kGeneralMidi},
+                    SelectCase{"/speaker /midi /cms", {}, kVga, false, "Custom MIDI", "0330", kCustomMidi},
+                    SelectCase{"/auto /speaker", {}, kVga, false, "PC Speaker", "0061", kSpeaker},
+                    // A MIDI switch whose interface does not answer: autodetection, even
+                    // with a lower switch on the line.
+                    SelectCase{"/gm", Mpu(std::nullopt), kVga, true, "Adlib", "0388", kAdlib},
+                    SelectCase{"/adlib /mt32:332", Mpu(std::nullopt), kVga, true, "Adlib", "0388", kAdlib},
+                    SelectCase{"/midi /tandysoun", NoCards(), kVga, true, "PC Speaker", "0061", kSpeaker},
+                    // Autodetection without an AdLib card.
+                    SelectCase{"", NoCards(), kVga, true, "PC Speaker", "0061", kSpeaker},
+                    SelectCase{"", NoCards(), MachineType::Pcjr, true, "Tandy/PCJr", "00C0", kTandy},
+                    SelectCase{"", NoCards(), MachineType::Tandy1000, true, "Tandy/PCJr", "00C0", kTandy}),
     SelectName);
 
 TEST(Selection, EveryPortFormOfTheCmsAndMidiSwitches) {
@@ -152,7 +157,9 @@ TEST(Selection, EveryPortFormOfTheCmsAndMidiSwitches) {
             const Selected s = RunInitSound(tail, value == kCms ? host::SoundCards{} : Mpu(port));
             EXPECT_EQ(s.console, Report(row.name, ("0" + digits.str()).c_str())) << tail;
             EXPECT_EQ(s.port, port) << tail;
-            if (value != kCms) { EXPECT_EQ(s.commands, std::vector<uint8_t>({0xFF, 0x3F})) << tail; }
+            if (value != kCms) {
+                EXPECT_EQ(s.commands, std::vector<uint8_t>({0xFF, 0x3F})) << tail;
+            }
         }
     }
 }
@@ -201,8 +208,8 @@ TEST(Detection, AdlibTimerTestWritesAndAnswer) {
             EXPECT_EQ(DetectAdlib(), card);
             EXPECT_EQ(BasePort, 0x388);
             const std::vector<std::pair<uint8_t, uint8_t>> expected =
-                card ? std::vector<std::pair<uint8_t, uint8_t>>{{4, 0x60}, {4, 0x80}, {2, 0xFF}, {4, 0x21},
-                                                                {4, 0x60}, {4, 0x80}}
+                card ? std::vector<std::pair<uint8_t, uint8_t>>{{4, 0x60}, {4, 0x80}, {2, 0xFF},
+                                                                {4, 0x21}, {4, 0x60}, {4, 0x80}}
                      : std::vector<std::pair<uint8_t, uint8_t>>{{4, 0x60}, {4, 0x80}};  // the bus reads 0xFF
             EXPECT_EQ(soundtest::AdlibRegisters(s), expected) << card;
         });
@@ -249,8 +256,12 @@ TEST(SoundExit, AFatalStopSilencesTheDeviceAndFreesWhatTheUnitHolds) {
         EXPECT_EQ(g_heapAtChainEnd, heapBefore) << c.tail;  // the chain went on after SoundExit
         const soundtest::Since after{&pc.host(), stopAt};
         EXPECT_FALSE(after.To(c.dataPort).empty()) << c.tail;
-        if (std::string(c.tail) == "/speaker") { EXPECT_EQ(soundtest::SpeakerDivisor(pc.host()), 0) << c.tail; }
-        if (std::string(c.tail) == "/gm") { EXPECT_EQ(after.To(0x330).size(), 16u * 3u) << c.tail; }
+        if (std::string(c.tail) == "/speaker") {
+            EXPECT_EQ(soundtest::SpeakerDivisor(pc.host()), 0) << c.tail;
+        }
+        if (std::string(c.tail) == "/gm") {
+            EXPECT_EQ(after.To(0x330).size(), 16u * 3u) << c.tail;
+        }
     }
 }
 

@@ -30,9 +30,7 @@ struct Since {
 inline Since From(const harness::TestHost& host) { return {&host, host.writes.size()}; }
 
 // The AdLib's register writes at 0x388/0x389.
-inline std::vector<std::pair<uint8_t, uint8_t>> AdlibRegisters(const Since& s) {
-    return s.Registers(0x388, 0x389);
-}
+inline std::vector<std::pair<uint8_t, uint8_t>> AdlibRegisters(const Since& s) { return s.Registers(0x388, 0x389); }
 // A C/MS chip's register writes: index at chip port + 1, data at the chip port.
 inline std::vector<std::pair<uint8_t, uint8_t>> CmsRegisters(const Since& s, uint16_t chip) {
     return s.Registers(static_cast<uint16_t>(chip + 1), chip);

@@ -18,7 +18,7 @@ TEST(NumberTexts, ScoreDecimalAndHex) {
     EXPECT_EQ(DecimalText(42, 5), "   42");
     EXPECT_EQ(DecimalText(-7, 3), " -7");
     EXPECT_EQ(DecimalText(-2147483647 - 1, 0), "-214748364");  // cut to 10 characters
-    EXPECT_EQ(DecimalText(5, 20), "          ");                // cut after the padding
+    EXPECT_EQ(DecimalText(5, 20), "          ");               // cut after the padding
     EXPECT_EQ(HexText(0), "0000");
     EXPECT_EQ(HexText(65535), "FFFF");
     EXPECT_EQ(HexText(0x388), "0388");
@@ -53,14 +53,14 @@ std::string SwitchName(const testing::TestParamInfo<SwitchCase>& info) {
     return (tail.empty() ? "empty" : tail) + (c.given ? "_gives_" : "_lacks_") + name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tails, Switches,
-    testing::Values(SwitchCase{"  /SAFE   /joy", "/safe", true}, SwitchCase{"/safe:1", "/safe", false},
-                    SwitchCase{"/Joy", "/joy", true}, SwitchCase{"/joystick", "/joy", false},
-                    SwitchCase{"-joy", "/joy", false}, SwitchCase{"/joy/safe", "/joy", false},
-                    SwitchCase{"", "/joy", false}, SwitchCase{"/cms:240", "/CMS:240", true},
-                    SwitchCase{"\t/debug\t", "/debug", true}, SwitchCase{"x /? y", "/?", true}),
-    SwitchName);
+INSTANTIATE_TEST_SUITE_P(Tails, Switches,
+                         testing::Values(SwitchCase{"  /SAFE   /joy", "/safe", true},
+                                         SwitchCase{"/safe:1", "/safe", false}, SwitchCase{"/Joy", "/joy", true},
+                                         SwitchCase{"/joystick", "/joy", false}, SwitchCase{"-joy", "/joy", false},
+                                         SwitchCase{"/joy/safe", "/joy", false}, SwitchCase{"", "/joy", false},
+                                         SwitchCase{"/cms:240", "/CMS:240", true},
+                                         SwitchCase{"\t/debug\t", "/debug", true}, SwitchCase{"x /? y", "/?", true}),
+                         SwitchName);
 
 TEST(Keys, FlushLeavesNothingAndExtendedKeysComeInTwoReads) {
     harness::Pc pc;

@@ -39,7 +39,8 @@ TEST(DataFile, NamesAreCutToEightCharactersAndLookedUpWithoutCase) {
     EXPECT_EQ(pc.Run([&] {
         LoadDataFile(a, "SPRITES");
         LoadDataFile(b, "LONGNAME.DAT");  // the extension is cut away with the rest
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(b.name, "LONGNAME");
     EXPECT_EQ(*b.data, 'L');
 }
@@ -87,18 +88,17 @@ TEST_P(DataFileFailures, StopWithTheDosErrorNumber) {
     EXPECT_EQ(pc.host().console, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DataFileFailures,
-    testing::Values(Failure{"missing", 2, "Runtime error 002 at opening MAP.DAT.\r\n"},
-                    Failure{"read-only", 5, "Runtime error 005 at opening MAP.DAT.\r\n"},
-                    Failure{"directory", 5, "Runtime error 005 at opening MAP.DAT.\r\n"},
-                    Failure{"too big", 203, "Runtime error 203 at GetMem (heap overflow).\r\n"}),
-    [](const auto& info) {
-        std::string n = info.param.what;
-        for (char& c : n)
-            if (c == ' ' || c == '-') c = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, DataFileFailures,
+                         testing::Values(Failure{"missing", 2, "Runtime error 002 at opening MAP.DAT.\r\n"},
+                                         Failure{"read-only", 5, "Runtime error 005 at opening MAP.DAT.\r\n"},
+                                         Failure{"directory", 5, "Runtime error 005 at opening MAP.DAT.\r\n"},
+                                         Failure{"too big", 203, "Runtime error 203 at GetMem (heap overflow).\r\n"}),
+                         [](const auto& info) {
+                             std::string n = info.param.what;
+                             for (char& c : n)
+                                 if (c == ' ' || c == '-') c = '_';
+                             return n;
+                         });
 
 TEST(DataFile, AFileOfSixtyFourKilobytesOrMoreKeepsItsLowSixteenBits) {
     harness::ScratchDir dir;

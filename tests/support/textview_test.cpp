@@ -33,7 +33,8 @@ TEST_P(TextView, ShowsTheSection) {
     EXPECT_EQ(pc.Run([&] {
         support::ShowTextSection(GetParam().section);
         ticks = pc.m().Ticks();
-    }), 0);
+    }),
+              0);
     EXPECT_EQ(pc.host().console, GetParam().shown);
     if (GetParam().keys > 0) {
         EXPECT_EQ(ticks, 10u * GetParam().keys);
@@ -43,21 +44,24 @@ TEST_P(TextView, ShowsTheSection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextView,
-    testing::Values(
-        ViewCase{"plain", "intro\r\n@help\r\none\r\n\r\ntwo\r\n@end\r\n@disclaimer\r\nfree\r\n@end\r\n", "help",
-                 "one\r\n\r\ntwo\r\n", 0},
-        ViewCase{"name_in_capitals", "@help\r\nA\r\n@end\r\n", "HeLP", "A\r\n", 0},
-        ViewCase{"marker_with_blank", "@help \r\nA\r\n@end\r\n", "help", "", 0},
-        ViewCase{"marker_on_last_line", "x\r\n@help\r\n", "help", "", 0},
-        ViewCase{"missing_section", "@other\r\nA\r\n@end\r\n", "help", "", 0},
-        ViewCase{"no_end_runs_to_eof", "@help\r\nA\r\nB", "help", "A\r\nB\r\n", 0},
-        ViewCase{"ctrl_z_ends_the_file", "@help\r\nA\r\n\x1A" "B\r\n@end\r\n", "help", "A\r\n", 0},
-        ViewCase{"cr_alone_ends_lf_alone_does_not", "@help\rA\nB\r@end\r", "help", "A\nB\r\n", 0},
-        ViewCase{"long_line_cut_to_80", "@help\r\n" + std::string(100, 'x') + "\r\n@end\r\n", "help",
-                 std::string(80, 'x') + "\r\n", 0},
-        ViewCase{"other_marker_is_text", "@help\r\n@disclaimer\r\n@end\r\n", "help", "@disclaimer\r\n", 0},
-        ViewCase{"page_breaks", "@help\r\nA\r\n****\r\n****\r\nB\r\n@end\r\n", "help",
-                 "A\r\nPress any key to continue" + kErase + "Press any key to continue" + kErase + "B\r\n", 2}),
+    testing::Values(ViewCase{"plain", "intro\r\n@help\r\none\r\n\r\ntwo\r\n@end\r\n@disclaimer\r\nfree\r\n@end\r\n",
+                             "help", "one\r\n\r\ntwo\r\n", 0},
+                    ViewCase{"name_in_capitals", "@help\r\nA\r\n@end\r\n", "HeLP", "A\r\n", 0},
+                    ViewCase{"marker_with_blank", "@help \r\nA\r\n@end\r\n", "help", "", 0},
+                    ViewCase{"marker_on_last_line", "x\r\n@help\r\n", "help", "", 0},
+                    ViewCase{"missing_section", "@other\r\nA\r\n@end\r\n", "help", "", 0},
+                    ViewCase{"no_end_runs_to_eof", "@help\r\nA\r\nB", "help", "A\r\nB\r\n", 0},
+                    ViewCase{"ctrl_z_ends_the_file",
+                             "@help\r\nA\r\n\x1A"
+                             "B\r\n@end\r\n",
+                             "help", "A\r\n", 0},
+                    ViewCase{"cr_alone_ends_lf_alone_does_not", "@help\rA\nB\r@end\r", "help", "A\nB\r\n", 0},
+                    ViewCase{"long_line_cut_to_80", "@help\r\n" + std::string(100, 'x') + "\r\n@end\r\n", "help",
+                             std::string(80, 'x') + "\r\n", 0},
+                    ViewCase{"other_marker_is_text", "@help\r\n@disclaimer\r\n@end\r\n", "help", "@disclaimer\r\n", 0},
+                    ViewCase{"page_breaks", "@help\r\nA\r\n****\r\n****\r\nB\r\n@end\r\n", "help",
+                             "A\r\nPress any key to continue" + kErase + "Press any key to continue" + kErase + "B\r\n",
+                             2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextViewFailure, MissingFileIsError2) {

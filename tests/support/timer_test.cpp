@@ -44,8 +44,8 @@ TEST(Timer, StartAndStopProgramTheIntervalTimerInOrder) {
         std::vector<std::pair<uint16_t, uint16_t>> seen;
         for (size_t i = first; i < pc.host().writes.size(); ++i)
             seen.emplace_back(pc.host().writes[i].port, pc.host().writes[i].value);
-        const std::vector<std::pair<uint16_t, uint16_t>> expected{
-            {0x43, 0x34}, {0x40, 0x6B}, {0x40, 0x13}, {0x43, 0x34}, {0x40, 0xFF}, {0x40, 0xFF}};
+        const std::vector<std::pair<uint16_t, uint16_t>> expected{{0x43, 0x34}, {0x40, 0x6B}, {0x40, 0x13},
+                                                                  {0x43, 0x34}, {0x40, 0xFF}, {0x40, 0xFF}};
         EXPECT_EQ(seen, expected);
     });
     EXPECT_EQ(pc.m().TimerDivisor(), 65535u);

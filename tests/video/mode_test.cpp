@@ -98,8 +98,8 @@ TEST(DetectAdapter, TheBiosAnswersAsTheMachine) {
         uint8_t id, tandy;
         bool configuration;
     } cases[] = {
-        {MachineType::Pcjr, 0xFD, 0xFF, false},     {MachineType::Tandy1000, 0xFF, 0x21, false},
-        {MachineType::TandyTl, 0xFF, 0x21, true},   {MachineType::Cga, 0xFE, 0xFF, false},
+        {MachineType::Pcjr, 0xFD, 0xFF, false},   {MachineType::Tandy1000, 0xFF, 0x21, false},
+        {MachineType::TandyTl, 0xFF, 0x21, true}, {MachineType::Cga, 0xFE, 0xFF, false},
         {MachineType::Vga, 0xFC, 0xFF, true},
     };
     for (const auto& c : cases) {
@@ -215,17 +215,23 @@ TEST(EnterGraphicsMode, WritesTheRegistersOfEachAdapter) {
         {MachineType::Pcjr, "", Join({start, xtMask, kCgaPairs, xtUnmask, end, {"OUT 3DA 03", "OUT 3DA 00"}})},
         {MachineType::Mcga, "", Join({start, atMask, kCgaPairs, atUnmask, end, {"INT10 1003 0000"}})},
         {MachineType::Ega, "",
-         Join({start, atMask,
-               {"INT10 1102 0000", "INT10 1003 0000", "INT10 1000 1406", "OUT 3C2 23", "OUTW 3C4 0300",
-                "OUTW 3C4 0101", "OUTW 3C4 0302", "OUTW 3C4 0003", "OUTW 3C4 0304"},
-               egaCrtc, atUnmask, end})},
+         Join({start,
+               atMask,
+               {"INT10 1102 0000", "INT10 1003 0000", "INT10 1000 1406", "OUT 3C2 23", "OUTW 3C4 0300", "OUTW 3C4 0101",
+                "OUTW 3C4 0302", "OUTW 3C4 0003", "OUTW 3C4 0304"},
+               egaCrtc,
+               atUnmask,
+               end})},
         {MachineType::Ega, "/safe",
          Join({start, atMask, {"OUTW 3D4 0209", "INT10 1003 0000", "INT10 1000 1406"}, atUnmask, end})},
         {MachineType::Vga, "",
-         Join({{"INT10 0F00 0000", "INT10 1200 0030", "INT10 0002 0000", "OUT 3D8 01"}, atMask, {"OUTW 3D4 0309"},
-               atUnmask, end, {"INT10 1003 0000"}})},
-        {MachineType::Vga, "/safe",
-         Join({start, atMask, {"OUTW 3D4 0309"}, atUnmask, end, {"INT10 1003 0000"}})},
+         Join({{"INT10 0F00 0000", "INT10 1200 0030", "INT10 0002 0000", "OUT 3D8 01"},
+               atMask,
+               {"OUTW 3D4 0309"},
+               atUnmask,
+               end,
+               {"INT10 1003 0000"}})},
+        {MachineType::Vga, "/safe", Join({start, atMask, {"OUTW 3D4 0309"}, atUnmask, end, {"INT10 1003 0000"}})},
     };
     for (const auto& c : cases) {
         harness::Pc pc(c.type);
@@ -325,8 +331,8 @@ TEST(WriteRegisterTable, OneWordWritePerRegister) {
     Recorder rec(pc);
     rec.Start();
     video::WriteRegisterTable(video::EgaSequencerTable);
-    EXPECT_EQ(rec.Stop(), (std::vector<std::string>{"OUTW 3C4 0300", "OUTW 3C4 0101", "OUTW 3C4 0302",
-                                                    "OUTW 3C4 0003", "OUTW 3C4 0304"}));
+    EXPECT_EQ(rec.Stop(), (std::vector<std::string>{"OUTW 3C4 0300", "OUTW 3C4 0101", "OUTW 3C4 0302", "OUTW 3C4 0003",
+                                                    "OUTW 3C4 0304"}));
     EXPECT_EQ(videotest::AdapterOf(pc.m()).seq[1], 0x01);
 }
 

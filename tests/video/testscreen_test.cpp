@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/session.h"
+#include "host/output/snapshot.h"
 #include "support/datafile.h"
 #include "video_fixture.h"
 #include "harness/screen.h"
@@ -71,10 +71,14 @@ TEST(TestScreen, EachColourAdapterShowsTheTestScreen) {
         MachineType type;
         const char* name;
         const char* tail;
-    } adapters[] = {{MachineType::Cga, "cga", ""},           {MachineType::Pcjr, "pcjr", ""},
-                    {MachineType::Tandy1000, "tandy1000", ""}, {MachineType::TandyTl, "tandytl", ""},
-                    {MachineType::Ega, "ega", ""},           {MachineType::Ega, "ega-safe", "/safe"},
-                    {MachineType::Vga, "vga", ""},           {MachineType::Vga, "vga-safe", "/safe"},
+    } adapters[] = {{MachineType::Cga, "cga", ""},
+                    {MachineType::Pcjr, "pcjr", ""},
+                    {MachineType::Tandy1000, "tandy1000", ""},
+                    {MachineType::TandyTl, "tandytl", ""},
+                    {MachineType::Ega, "ega", ""},
+                    {MachineType::Ega, "ega-safe", "/safe"},
+                    {MachineType::Vga, "vga", ""},
+                    {MachineType::Vga, "vga-safe", "/safe"},
                     {MachineType::Mcga, "mcga", ""}};
 
     // A sheet of the test's own: a ring and a dot.
@@ -102,7 +106,8 @@ TEST(TestScreen, EachColourAdapterShowsTheTestScreen) {
                 font = video::LoadFont("FONTS");
             } else {
                 for (int c = 0; c < 128; ++c) {
-                    for (int r = 0; r < 8; ++r) rom.glyphs[c * 8 + r] = machine::RomGlyphRow(8, static_cast<uint8_t>(c), r);
+                    for (int r = 0; r < 8; ++r)
+                        rom.glyphs[c * 8 + r] = machine::RomGlyphRow(8, static_cast<uint8_t>(c), r);
                     rom.widths[c] = 8;
                 }
                 video::SetTextMode(rom, video::kTransparentText);
@@ -116,7 +121,8 @@ TEST(TestScreen, EachColourAdapterShowsTheTestScreen) {
             const machine::ScanGeometry g = renderer.Geometry();
             for (int i = 0; i < 16; ++i) {
                 const int x = (10 * i + 5) / 2 * g.dotWidth + 2, line = 8 * g.rowLines;
-                EXPECT_EQ(picture.pixels[static_cast<size_t>(line) * picture.width + x], harness::kTextRgb[i]) << a.name << " bar " << i;
+                EXPECT_EQ(picture.pixels[static_cast<size_t>(line) * picture.width + x], harness::kTextRgb[i])
+                    << a.name << " bar " << i;
             }
             // Row 17: light red and white pixels alternate in every cell.
             const size_t row17 = static_cast<size_t>(17 * g.rowLines) * picture.width;
@@ -143,8 +149,10 @@ TEST(TestScreen, TextModeShowsReadableCharacters) {
         MachineType type;
         const char* name;
         int width, height;
-    } adapters[] = {{MachineType::Cga, "cga", 640, 200}, {MachineType::Ega, "ega", 640, 350},
-                    {MachineType::Vga, "vga", 720, 400}, {MachineType::Mcga, "mcga", 640, 400},
+    } adapters[] = {{MachineType::Cga, "cga", 640, 200},
+                    {MachineType::Ega, "ega", 640, 350},
+                    {MachineType::Vga, "vga", 720, 400},
+                    {MachineType::Mcga, "mcga", 640, 400},
                     {MachineType::Mda, "mda", 720, 350}};
     for (const auto& a : adapters) {
         harness::Pc pc(a.type);

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "host/options.h"
-#include "host/session.h"
-#include "host/web.h"
-#include "host/web_page.h"
+#include "host/run/native_session.h"
+#include "host/run/options.h"
+#include "host/run/session.h"
+#include "host/web/web_frontend.h"
+#include "host/web/web_page.h"
+#include "host/web/web_sound.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 #include "shell/startup.h"
@@ -151,17 +153,15 @@ TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
         bool ctrl;
         uint8_t scan, ch;
     };
-    for (const Case& c : {Case{"a", false, 0x1E, 'a'},       Case{"A", false, 0x1E, 'A'},
-                          Case{"!", false, 0x02, '!'},       Case{"8", false, 0x09, '8'},
-                          Case{"ArrowUp", false, 0x48, 0},   Case{"ArrowDown", false, 0x50, 0},
-                          Case{"ArrowLeft", false, 0x4B, 0}, Case{"ArrowRight", false, 0x4D, 0},
-                          Case{"Enter", false, 0x1C, 0x0D},  Case{"Escape", false, 0x01, 0x1B},
-                          Case{" ", false, 0x39, 0x20},      Case{"Backspace", false, 0x0E, 0x08},
-                          Case{"Tab", false, 0x0F, 0x09},    Case{"F1", false, 0x3B, 0},
-                          Case{"F10", false, 0x44, 0},       Case{"Home", false, 0x47, 0},
-                          Case{"End", false, 0x4F, 0},       Case{"PageUp", false, 0x49, 0},
-                          Case{"PageDown", false, 0x51, 0},  Case{"Insert", false, 0x52, 0},
-                          Case{"Delete", false, 0x53, 0},    Case{"c", true, 0x2E, 0x03}}) {
+    for (const Case& c :
+         {Case{"a", false, 0x1E, 'a'},       Case{"A", false, 0x1E, 'A'},        Case{"!", false, 0x02, '!'},
+          Case{"8", false, 0x09, '8'},       Case{"ArrowUp", false, 0x48, 0},    Case{"ArrowDown", false, 0x50, 0},
+          Case{"ArrowLeft", false, 0x4B, 0}, Case{"ArrowRight", false, 0x4D, 0}, Case{"Enter", false, 0x1C, 0x0D},
+          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20},       Case{"Backspace", false, 0x0E, 0x08},
+          Case{"Tab", false, 0x0F, 0x09},    Case{"F1", false, 0x3B, 0},         Case{"F10", false, 0x44, 0},
+          Case{"Home", false, 0x47, 0},      Case{"End", false, 0x4F, 0},        Case{"PageUp", false, 0x49, 0},
+          Case{"PageDown", false, 0x51, 0},  Case{"Insert", false, 0x52, 0},     Case{"Delete", false, 0x53, 0},
+          Case{"c", true, 0x2E, 0x03}}) {
         host::web::page::Key k;
         k.key = c.key;
         k.ctrl = c.ctrl;

@@ -27,7 +27,8 @@ Icon DrawIcon(const Tile& tile, int size) {
 
 Icon DrawIcon(const PictureSheet& sprites, int size) {
   const auto tile = sprites.numbered.find(kIconTile);
-  if (tile == sprites.numbered.end()) Fail("the sprite sheet has no eater for the icon (tile " + std::to_string(kIconTile) + ")");
+  if (tile == sprites.numbered.end())
+    Fail("the sprite sheet has no eater for the icon (tile " + std::to_string(kIconTile) + ")");
   return DrawIcon(tile->second, size);
 }
 
@@ -63,7 +64,8 @@ void WriteIconPng(const Icon& icon, const std::string& path) {
 }
 
 std::string IconHeader(const Icon& icon) {
-  std::string text = "// The window's icon, made by zubi-datagen from the sprite sheet.\n#pragma once\n\n#include <cstdint>\n\n";
+  std::string text =
+      "// The window's icon, made by zubi-datagen from the sprite sheet.\n#pragma once\n\n#include <cstdint>\n\n";
   text += "constexpr int kWindowIconSize = " + std::to_string(icon.size) + ";\n";
   text += "constexpr std::uint32_t kWindowIcon[] = {";
   char hex[16];

@@ -1,0 +1,504 @@
+// SPDX-License-Identifier: MIT
+// Where the MIDI interface's bytes go: a raw file, an ALSA sequencer port,
+// or a FluidSynth synthesiser that plays into the virtual PC's mix.
+#include "host/output/midi_out.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "host/output/library_log.h"
+#include "host/output/midi_parser.h"
+#include "host/output/output_file.h"
+#include "host/run/session.h"
+
+namespace host {
+
+namespace {
+
+// ---- raw file ---------------------------------------------------------------
+
+class MidiFile : public machine::MidiSink {
+public:
+    bool Open(const std::string& path) { return out_.Open(path); }
+    ~MidiFile() override { Close(); }
+    void Byte(uint8_t byte) override { out_.Put(byte); }
+    void Close() override { out_.Close(); }
+
+private:
+    OutputFile out_;
+};
+
+// ---- ALSA ports ---------------------------------------------------------------------
+
+// Every port of the sequencer that takes MIDI from another client.
+struct AlsaPort {
+    int client, port;
+    std::string clientName, portName;
+};
+std::vector<AlsaPort> AlsaPorts(snd_seq_t* seq) {
+    std::vector<AlsaPort> ports;
+    snd_seq_client_info_t* client;
+    snd_seq_port_info_t* port;
+    snd_seq_client_info_alloca(&client);
+    snd_seq_port_info_alloca(&port);
+    const int self = snd_seq_client_id(seq);
+    snd_seq_client_info_set_client(client, -1);
+    while (snd_seq_query_next_client(seq, client) >= 0) {
+        const int id = snd_seq_client_info_get_client(client);
+        if (id == SND_SEQ_CLIENT_SYSTEM || id == self) continue;
+        snd_seq_port_info_set_client(port, id);
+        snd_seq_port_info_set_port(port, -1);
+        while (snd_seq_query_next_port(seq, port) >= 0) {
+            constexpr unsigned kTakes = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+            if ((snd_seq_port_info_get_capability(port) & kTakes) != kTakes) continue;
+            ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
+                             snd_seq_port_info_get_name(port)});
+        }
+    }
+    return ports;
+}
+
+// CLIENT:PORT in numbers or with the client's name, as ALSA reads it, or
+// the name of a port or of its client (letters in any case).
+bool FindAlsaPort(snd_seq_t* seq, const std::string& target, snd_seq_addr_t& dest) {
+    if (snd_seq_parse_address(seq, &dest, target.c_str()) >= 0) return true;
+    for (const auto& p : AlsaPorts(seq)) {
+        if (::strcasecmp(p.portName.c_str(), target.c_str()) == 0 ||
+            ::strcasecmp(p.clientName.c_str(), target.c_str()) == 0) {
+            dest.client = static_cast<unsigned char>(p.client);
+            dest.port = static_cast<unsigned char>(p.port);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Standard MIDI File --------------------------------------------------------
+//
+// Format 0: one track with every message at the emulated time its last byte
+// was written.  The emulated clock (1,193,182 Hz) has no exact tick in the
+// file's terms (a tempo in whole microseconds over at most 32,767 ticks a
+// quarter), so a tick is one microsecond: the division and the tempo are both
+// kSmfDivision, and each message's time is the clock's time rounded to the
+// microsecond, from the start, so no error builds up.  The track's length and
+// its end are written at Close.
+
+constexpr uint32_t kSmfDivision = 25000;  // ticks a quarter; and microseconds a quarter
+
+void PutBe(std::string& s, uint32_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutVarLen(std::string& s, uint32_t v) {
+    char b[5];
+    int n = 0;
+    do {
+        b[n++] = static_cast<char>(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1) s.push_back(static_cast<char>(b[--n] | 0x80));
+    s.push_back(b[0]);
+}
+
+class SmfFile : public machine::MidiSink {
+public:
+    explicit SmfFile(const machine::Machine& m) : m_(m), start_(m.Now()) {}
+    bool Open(const std::string& path) {
+        if (!out_.Open(path)) return false;
+        std::string h = "MThd";
+        PutBe(h, 6, 4);
+        PutBe(h, 0, 2);  // format 0
+        PutBe(h, 1, 2);  // one track
+        PutBe(h, kSmfDivision, 2);
+        h += "MTrk";
+        PutBe(h, 0, 4);  // the length, at Close
+        out_.Write(h.data(), h.size());
+        std::string tempo;
+        PutVarLen(tempo, 0);
+        tempo += "\xFF\x51\x03";
+        PutBe(tempo, kSmfDivision, 3);
+        Put(tempo);
+        return true;
+    }
+    ~SmfFile() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        if (closed_) return;
+        MidiParser::Message msg{};
+        const int got = parser_.Feed(byte, msg);
+        if (got == 0) return;
+        std::string e;
+        PutVarLen(e, Delta());
+        if (got == 1) {
+            e.push_back(static_cast<char>(msg.status));
+            e.push_back(static_cast<char>(msg.data1));
+            if ((msg.status & 0xE0) != 0xC0) e.push_back(static_cast<char>(msg.data2));
+        } else {
+            // F0, the length of the rest, the body and its F7.
+            const auto& body = parser_.Sysex();
+            e.push_back('\xF0');
+            PutVarLen(e, static_cast<uint32_t>(body.size() + 1));
+            e.append(body.begin(), body.end());
+            e.push_back('\xF7');
+        }
+        Put(e);
+    }
+
+    void Close() override {
+        if (closed_) return;
+        closed_ = true;
+        std::string end;
+        PutVarLen(end, Delta());
+        end += std::string("\xFF\x2F\x00", 3);
+        Put(end);
+        std::string length;
+        PutBe(length, trackBytes_, 4);
+        // A pipe cannot go back: its reader gets the track without its length.
+        if (out_.Rewind(18)) out_.Write(length.data(), 4);
+        out_.Close();
+    }
+
+private:
+    // Ticks since the last event: the present in whole microseconds since
+    // the start, less the last event's.
+    uint32_t Delta() {
+        const uint64_t t = m_.Now() - start_;
+        const uint64_t us = static_cast<uint64_t>((static_cast<unsigned __int128>(t) * 1000000 + machine::kPitHz / 2) /
+                                                  machine::kPitHz);
+        const uint64_t d = us - last_;
+        last_ = us;
+        return static_cast<uint32_t>(std::min<uint64_t>(d, 0x0FFFFFFF));
+    }
+    void Put(const std::string& bytes) {
+        out_.Write(bytes.data(), bytes.size());
+        trackBytes_ += static_cast<uint32_t>(bytes.size());
+    }
+
+    OutputFile out_;
+    const machine::Machine& m_;
+    uint64_t start_;
+    uint64_t last_ = 0;
+    uint32_t trackBytes_ = 0;
+    bool closed_ = false;
+    MidiParser parser_;
+};
+
+// ---- ALSA sequencer -------------------------------------------------------------
+
+class AlsaMidi : public machine::MidiSink {
+public:
+    bool Open(const std::string& target) {
+        if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+            seq_ = nullptr;
+            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
+            return false;
+        }
+        snd_seq_set_client_name(seq_, "zubi");
+        port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        snd_seq_addr_t dest{};
+        if (port_ < 0 || !FindAlsaPort(seq_, target, dest) ||
+            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
+            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s (--midi=list shows the ports)\n",
+                         target.c_str());
+            return false;
+        }
+        if (snd_midi_event_new(256, &encoder_) < 0) return false;
+        return true;
+    }
+    ~AlsaMidi() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        snd_seq_event_t ev;
+        snd_seq_ev_clear(&ev);
+        if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
+        snd_seq_ev_set_source(&ev, port_);
+        snd_seq_ev_set_subs(&ev);
+        snd_seq_ev_set_direct(&ev);
+        snd_seq_event_output_direct(seq_, &ev);
+    }
+
+    void Close() override {
+        if (encoder_) snd_midi_event_free(encoder_);
+        encoder_ = nullptr;
+        if (seq_) snd_seq_close(seq_);
+        seq_ = nullptr;
+    }
+
+private:
+    snd_seq_t* seq_ = nullptr;
+    int port_ = -1;
+    snd_midi_event_t* encoder_ = nullptr;
+};
+
+// ---- FluidSynth ---------------------------------------------------------------
+
+// The General MIDI program nearest to each of the 128 preset sounds of a
+// Roland MT-32, by its preset number.  The whistles become the ocarina, the
+// same pure held tone: the General MIDI whistle of the small soundfont has
+// no sound from A5 up, where the siren sings.
+constexpr uint8_t kMt32ToGm[128] = {
+    0,   1,   0,   4,   5,
+    4,   5,   3,  // AcouPiano1-3, ElecPiano1-4, Honkytonk
+    16,  17,  18,  16,  19,
+    19,  20,  21,  // Elec Org1-4, Pipe Org1-3, Accordion
+    6,   6,   6,   7,   7,
+    7,   8,   8,  // Harpsi1-3, Clavi1-3, Celesta1-2
+    62,  63,  62,  63,  38,
+    39,  38,  39,  // Syn Brass1-4, Syn Bass1-4
+    88,  89,  52,  98,  97,
+    99,  88,  85,  // Fantasy, Harmo Pan, Chorale, Glasses, Soundtrack, Atmosphere, Warm Bell, Funny Vox
+    102, 96,  68,  75,  81,
+    82,  91,  80,  // Echo Bell, Ice Rain, Oboe 2001, Echo Pan, Doctor Solo, Schooldaze, Bellsinger, Square Wave
+    48,  49,  50,  45,  40,
+    40,  42,  42,  // Str Sect1-3, Pizzicato, Violin1-2, Cello1-2
+    43,  46,  46,  24,  25,
+    26,  27,  104,  // Contrabass, Harp1-2, Guitar1-2, Elec Gtr1-2, Sitar
+    32,  32,  33,  34,  36,
+    37,  35,  35,  // Acou Bass1-2, Elec Bass1-2, Slap Bass1-2, Fretless1-2
+    73,  73,  72,  72,  74,
+    75,  64,  65,  // Flute1-2, Piccolo1-2, Recorder, Pan Pipes, Sax1-2
+    66,  67,  71,  71,  68,
+    69,  70,  22,  // Sax3-4, Clarinet1-2, Oboe, Engl Horn, Bassoon, Harmonica
+    56,  59,  57,  57,  60,
+    60,  58,  61,  // Trumpet1-2, Trombone1-2, Fr Horn1-2, Tuba, Brs Sect1
+    61,  11,  11,  98,  112,
+    9,   14,  13,  // Brs Sect2, Vibe1-2, Syn Mallet, Windbell, Glock, Tube Bell, Xylophone
+    12,  107, 109, 77,  79,
+    79,  76,  77,  // Marimba, Koto, Sho, Shakuhachi, Whistle1-2, Bottleblow, Breathpipe
+    47,  117, 118, 118, 115,
+    116, 115, 119,  // Timpani, Melodic Tom, Deep Snare, Elec Perc1-2, Taiko, Taiko Rim, Cymbal
+    115, 112, 55,  124, 123,
+    118, 98,  114,  // Castanets, Triangle, Orche Hit, Telephone, Bird Tweet, One Note Jam, Water Bells, Jungle Tune
+};
+
+// An MT-32 bends 12 semitones either way until told otherwise.
+constexpr int kMt32BendSemitones = 12;
+
+// A system exclusive message for an MT-32 (Roland, device 0x10, model
+// 0x16): its display, its patches and its setup, nothing a General MIDI
+// synthesiser knows.
+bool ForMt32(const std::vector<uint8_t>& body) {
+    return body.size() >= 3 && body[0] == 0x41 && body[1] == 0x10 && body[2] == 0x16;
+}
+
+// Whether the program plays an MT-32, as what it sends tells.  A program for
+// a General MIDI set (General MIDI or a custom set) begins by setting the
+// bend range of its channels with registered parameter 0, which an MT-32
+// does not take; a program for an MT-32 sends its program changes without
+// it, and sends the MT-32's own system exclusive messages.  Decided once: by
+// the bend range, the first program change or the first MT-32 message,
+// whichever comes first.
+class Mt32Watch {
+public:
+    // Answers true when this message decides for the MT-32.
+    bool Channel(const MidiParser::Message& msg) {
+        if (set_ != Set::Unknown) return false;
+        const int ch = msg.status & 0x0F;
+        if ((msg.status & 0xF0) == 0xB0) {
+            if (msg.data1 == 101) parameter_[ch][0] = msg.data2;
+            if (msg.data1 == 100) parameter_[ch][1] = msg.data2;
+            // Data entry for registered parameter 0, the bend range.
+            if (msg.data1 == 6 && parameter_[ch][0] == 0 && parameter_[ch][1] == 0) set_ = Set::GeneralMidi;
+        }
+        if ((msg.status & 0xF0) == 0xC0) set_ = Set::Mt32;
+        return set_ == Set::Mt32;
+    }
+    bool Sysex(const std::vector<uint8_t>& body) {
+        if (set_ != Set::Unknown || !ForMt32(body)) return false;
+        set_ = Set::Mt32;
+        return true;
+    }
+    bool Mt32() const { return set_ == Set::Mt32; }
+
+private:
+    enum class Set { Unknown, GeneralMidi, Mt32 };
+    Set set_ = Set::Unknown;
+    // The registered parameter each channel has chosen (number MSB, LSB),
+    // from the null parameter (127, 127) on.
+    std::array<std::array<uint8_t, 2>, 16> parameter_ = [] {
+        std::array<std::array<uint8_t, 2>, 16> p{};
+        for (auto& c : p) c = {127, 127};
+        return p;
+    }();
+};
+
+constexpr size_t kSynthChunk = 512;
+constexpr float kSynthLevel = 32767.0f;
+constexpr double kSynthGain = 0.29;
+
+class SynthMidi : public machine::MidiSink, public machine::SoundSource {
+public:
+    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
+    ~SynthMidi() override { Close(); }
+
+    void Byte(uint8_t byte) override {
+        // Without a sink the mix is not rendered, so nothing would be heard.
+        if (!synth_ && !failed_ && mixer_.HasSink()) Start();
+        // Every message is watched, heard or not, for what the program plays.
+        MidiParser::Message msg{};
+        const int got = parser_.Feed(byte, msg);
+        const bool nowMt32 = got == 1 ? watch_.Channel(msg) : got == 2 && watch_.Sysex(parser_.Sysex());
+        if (!synth_) return;
+        if (nowMt32) StandInForMt32();
+        const bool mt32 = watch_.Mt32();
+        if (got == 2) {
+            const auto& body = parser_.Sysex();
+            if (mt32 && ForMt32(body)) return;
+            fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
+                              nullptr, nullptr, nullptr, 0);
+        }
+        if (got != 1) return;
+        const int ch = msg.status & 0x0F;
+        switch (msg.status & 0xF0) {
+            case 0x80: fluid_synth_noteoff(synth_, ch, msg.data1); break;
+            case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
+            case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
+            case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
+            case 0xC0: fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1); break;
+            case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
+            case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
+        }
+    }
+
+    void Render(int32_t* mix, size_t count, uint64_t) override {
+        float left[kSynthChunk], right[kSynthChunk];
+        while (count > 0) {
+            const size_t n = std::min(count, kSynthChunk);
+            fluid_synth_write_float(synth_, static_cast<int>(n), left, 0, 1, right, 0, 1);
+            for (size_t i = 0; i < n; ++i) {
+                mix[2 * i] += static_cast<int32_t>(std::lrint(left[i] * kSynthLevel));
+                mix[2 * i + 1] += static_cast<int32_t>(std::lrint(right[i] * kSynthLevel));
+            }
+            mix += 2 * n;
+            count -= n;
+        }
+    }
+
+    void Close() override {
+        if (synth_) {
+            mixer_.RemoveSource(this);
+            delete_fluid_synth(synth_);
+        }
+        synth_ = nullptr;
+        if (settings_) delete_fluid_settings(settings_);
+        settings_ = nullptr;
+        failed_ = true;  // no more bytes are played
+    }
+
+private:
+    void Start() {
+        RouteLibraryMessages();
+        const std::string path = soundfont_.empty() ? DefaultSoundfont() : soundfont_;
+        settings_ = new_fluid_settings();
+        fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
+        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+        // As loud as the chips are (about -21 LUFS for the game's sound,
+        // with its true peaks well below full scale) with the small and the
+        // large General MIDI soundfonts alike.
+        fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+        synth_ = new_fluid_synth(settings_);
+        if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
+            Message("no MIDI synthesiser: cannot load the soundfont " +
+                    (path.empty() ? std::string("(none found)") : path));
+            Close();
+            return;
+        }
+        if (watch_.Mt32()) StandInForMt32();
+        mixer_.AddSource(this);
+    }
+
+    // The program plays an MT-32: its bend range, on every channel.
+    void StandInForMt32() {
+        for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
+    }
+
+    machine::Mixer& mixer_;
+    std::string soundfont_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    bool failed_ = false;
+    MidiParser parser_;
+    Mt32Watch watch_;  // once it says MT-32, its sounds become their General MIDI neighbours
+};
+
+}  // namespace
+
+std::string DefaultSoundfont() {
+    for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+                          "/usr/share/sounds/sf2/FluidR3_GM.sf2"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(p, ec)) return p;
+    }
+    return "";
+}
+
+std::optional<std::string> CheckSoundfont(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    char first = 0;
+    if (!in || std::filesystem::is_directory(path) || !in.get(first))
+        return "cannot read the soundfont " + path + (::access(path.c_str(), F_OK) != 0 ? ": no such file" : "");
+    if (!fluid_is_soundfont(path.c_str())) return path + " is not a soundfont (SF2) file";
+    return std::nullopt;
+}
+
+std::optional<std::string> ListMidiPorts(std::string& out) {
+    RouteLibraryMessages();
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) return "the ALSA sequencer cannot be opened";
+    out = "MIDI ports of the ALSA sequencer (for --midi=alsa:CLIENT:PORT or --midi=alsa:NAME):\n";
+    const auto ports = AlsaPorts(seq);
+    for (const auto& p : ports) {
+        char line[400];
+        std::snprintf(line, sizeof line, "  %3d:%-3d  %-32s %s\n", p.client, p.port, p.portName.c_str(),
+                      p.clientName.c_str());
+        out += line;
+    }
+    if (ports.empty()) out += "  (none)\n";
+    snd_seq_close(seq);
+    return std::nullopt;
+}
+
+bool IsStandardMidiFileName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".mid";
+}
+
+std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m) {
+    if (IsStandardMidiFileName(path)) {
+        auto smf = std::make_unique<SmfFile>(m);
+        if (!smf->Open(path)) return nullptr;
+        return smf;
+    }
+    auto midi = std::make_unique<MidiFile>();
+    if (!midi->Open(path)) return nullptr;
+    return midi;
+}
+
+std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
+    auto midi = std::make_unique<AlsaMidi>();
+    if (!midi->Open(target)) return nullptr;
+    return midi;
+}
+
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
+    return std::make_unique<SynthMidi>(mixer, soundfont);
+}
+
+}  // namespace host

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// Where the virtual PC's sound goes: the chosen audio output for the mixer
+// and the chosen output of the MIDI interface.
+#include "host/output/sound_setup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "host/frontend/window.h"
+#include "host/output/audio_out.h"
+#include "host/output/midi_out.h"
+#include "machine/mixer.h"
+
+namespace host {
+
+namespace {
+
+bool AudioWanted(const Options& o, const machine::Machine& m) {
+    switch (o.audio) {
+        case AudioKind::Sdl: return true;
+        case AudioKind::Wav:
+        case AudioKind::None: return false;
+        case AudioKind::Auto: break;
+    }
+    // The loudspeaker when someone may be listening: a window or a terminal
+    // shows the game, and the clock is real (the virtual clock runs faster
+    // than sound can be played).
+    if (m.clock() == machine::ClockMode::Virtual) return false;
+    if (o.display == DisplayKind::Auto) return WindowAvailable() || ::isatty(1);
+    return o.display != DisplayKind::None;
+}
+
+std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mixer) {
+    switch (o.midi) {
+        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget);
+        case MidiKind::Alsa: return OpenAlsaMidi(o.midiTarget);
+        case MidiKind::File: return OpenMidiFile(o.midiTarget, mixer.machine());
+        case MidiKind::None: break;
+    }
+    return nullptr;
+}
+
+// Told when the audio device falls asleep in silence (true) and wakes.
+std::function<void(bool)> g_onQuiet;
+
+}  // namespace
+
+bool AttachSound(machine::Pc& pc, const Options& o) {
+    pc.mixer().SetVolume(o.volume);
+    bool live = false;
+    g_onQuiet = nullptr;
+    if (AudioWanted(o, pc.machine())) {
+        pc.AttachAudio(OpenSdlAudio([](bool quiet) {
+            if (g_onQuiet) g_onQuiet(quiet);
+        }));
+        live = pc.audio() != nullptr;
+    } else if (o.audio == AudioKind::Wav) {
+        pc.AttachAudio(OpenWavFile(o.wavPath));
+    }
+    // A MIDI file is written even when no interface is installed: it then
+    // holds nothing, which is what the program sent.
+    if (pc.mpu401() || o.midi == MidiKind::File) pc.AttachMidi(OpenMidi(o, pc.mixer()));
+    if (pc.mpu401()) live = live || (o.midi == MidiKind::Alsa && pc.midi());
+    return live;
+}
+
+void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs) {
+    machine::Machine& m = pc.machine();
+    if (pc.mpu401() && o.midi == MidiKind::Alsa && pc.midi()) return;  // a MIDI port plays as it comes
+    if (pc.audio() && o.audio != AudioKind::Wav) {
+        // Only the audio device plays as it comes: paced while it sleeps.
+        g_onQuiet = [&m, slotNs](bool quiet) { m.PaceInSlots(quiet ? slotNs : 0); };
+        return;
+    }
+    m.PaceInSlots(slotNs);
+}
+
+int ChangeVolume(machine::Machine& m, int steps) {
+    if (!m.mixer) return 0;
+    m.mixer->SetVolume(std::clamp(m.mixer->Volume() + 10 * steps, 0, 100));
+    return m.mixer->Volume();
+}
+
+}  // namespace host

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: MIT
+// The page as a front end of the session: the picture to the canvas, keys
+// and the gamepad from the page, console texts to the page's panel, and the
+// waits of the program's single thread given back to the browser, so that
+// the page never blocks.  The page's sinks and what the page brings to a
+// session are here too.
+#include "host/web/web_frontend.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/run/input.h"
+#include "host/web/web_page.h"
+#include "host/web/web_sound.h"
+#include "machine/keyboard.h"
+#include "machine/pc.h"
+
+namespace host::web {
+
+namespace {
+
+// Keys and gamepad changes that came while the program waited.
+std::vector<InputEvent> g_events;
+
+// The browser's keys that type no character, by their names in
+// KeyboardEvent.key, and the PC keys they are; what a PC key gives is the
+// machine's (machine/keyboard.h).  The cursor keys are the grey ones: the
+// browser's names say already what Num Lock made of the keypad.
+constexpr machine::HostKeyPlace<std::string_view> kBrowserKeys[] = {
+    {"Escape", machine::PcKey::Esc},
+    {"Backspace", machine::PcKey::Backspace},
+    {"Tab", machine::PcKey::Tab},
+    {"Enter", machine::PcKey::Enter},
+    {" ", machine::PcKey::Space},
+    {"F1", machine::PcKey::F1},
+    {"F2", machine::PcKey::F2},
+    {"F3", machine::PcKey::F3},
+    {"F4", machine::PcKey::F4},
+    {"F5", machine::PcKey::F5},
+    {"F6", machine::PcKey::F6},
+    {"F7", machine::PcKey::F7},
+    {"F8", machine::PcKey::F8},
+    {"F9", machine::PcKey::F9},
+    {"F10", machine::PcKey::F10},
+    {"Home", machine::PcKey::Home},
+    {"ArrowUp", machine::PcKey::Up},
+    {"PageUp", machine::PcKey::PageUp},
+    {"ArrowLeft", machine::PcKey::Left},
+    {"ArrowRight", machine::PcKey::Right},
+    {"End", machine::PcKey::End},
+    {"ArrowDown", machine::PcKey::Down},
+    {"PageDown", machine::PcKey::PageDown},
+    {"Insert", machine::PcKey::Insert},
+    {"Delete", machine::PcKey::Delete},
+};
+
+// The script name of a key the page reports, or nothing for keys that stay
+// the browser's.  Letters and every other printable character are typed as
+// they come (the browser has applied Shift and the layout); the others by
+// the names of their PC keys.
+std::optional<std::string> KeyName(const page::Key& e) {
+    const std::string_view key = e.key;
+    if (e.ctrl && (key == "Pause" || key == "Cancel")) return "Ctrl-Break";
+    if (e.ctrl && (key == "c" || key == "C")) return "Ctrl-C";
+    if (e.ctrl || e.alt || e.meta) return std::nullopt;
+    if (const machine::KeyPlace* place = machine::PlaceOf(kBrowserKeys, key)) return std::string(place->plain);
+    if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7F) return std::string(key);
+    return std::nullopt;
+}
+
+bool OnKeyDown(const page::Key& e) {
+    if (!page::TakesKeys()) return false;
+    const auto name = KeyName(e);
+    if (!name) return false;
+    if (auto event = ParseEvent(*name)) {
+        g_events.push_back(*event);
+        page::Wake();
+    }
+    return true;  // the page does not scroll or leave with the game's keys
+}
+
+// The first gamepad on the game port: its left stick and the standard
+// mapping's cross steer, its first four buttons are the stick's buttons.
+struct PadState {
+    bool connected = false;
+    int x = 0, y = 0;
+    uint8_t buttons = 0;
+    bool operator==(const PadState&) const = default;
+};
+
+PadState SamplePad() {
+    PadState s;
+    page::Gamepad g;
+    if (!page::FirstGamepad(g)) return s;
+    s.connected = true;
+    auto axis = [](double v) { return static_cast<int>(std::max(-1.0, std::min(1.0, v)) * 1000); };
+    if (g.axes > 0) s.x = axis(g.axis[0]);
+    if (g.axes > 1) s.y = axis(g.axis[1]);
+    if (g.buttons > 15) {
+        if (g.button[12]) s.y = -1000;
+        if (g.button[13]) s.y = 1000;
+        if (g.button[14]) s.x = -1000;
+        if (g.button[15]) s.x = 1000;
+    }
+    for (int b = 0; b < std::min(4, g.buttons); ++b)
+        if (g.button[b]) s.buttons |= static_cast<uint8_t>(1 << b);
+    return s;
+}
+
+// How long the virtual clock may keep the browser's thread before the page
+// gets it back for painting and events.
+constexpr double kVirtualSliceMs = 25;
+// How often the gamepad is sampled.
+constexpr double kPadPeriodMs = 10;
+
+class PageFrontEnd : public FrontEnd {
+public:
+    explicit PageFrontEnd(machine::Machine& m) : m_(m) {
+        lastYield_ = page::NowMs();
+        page::OnKeyDown(&OnKeyDown);
+    }
+
+    void Poll() override {
+        for (const InputEvent& e : g_events) Deliver(m_, e);
+        g_events.clear();
+        const double now = page::NowMs();
+        if (now - lastPad_ >= kPadPeriodMs) {
+            lastPad_ = now;
+            const PadState s = SamplePad();
+            if (!(s == pad_)) {
+                pad_ = s;
+                InputEvent e;
+                e.kind = s.connected ? InputEvent::Kind::Stick : InputEvent::Kind::StickNone;
+                e.x = s.x;
+                e.y = s.y;
+                e.buttons = s.buttons;
+                Deliver(m_, e);
+            }
+        }
+        FlushConsole();
+    }
+
+    void Frame() override {
+        if (m_.clock() == machine::ClockMode::Real) {
+            Present(false);
+            return;
+        }
+        // The virtual clock runs as fast as it can; the page shows the
+        // picture and takes its events between slices of it.
+        if (page::NowMs() - lastYield_ >= kVirtualSliceMs) {
+            Present(false);
+            Yield(0);
+        }
+    }
+
+    bool WaitUntil(uint64_t deadlineNs) override {
+        FlushConsole();
+        const uint64_t now = machine::MonotonicNow();
+        const int ms = deadlineNs > now ? static_cast<int>((deadlineNs - now + 999999) / 1000000) : 0;
+        Yield(ms);
+        return true;
+    }
+
+    bool ConsoleByte(uint8_t byte) override {
+        console_.push_back(static_cast<char>(byte));
+        if (byte == '\n') FlushConsole();
+        return true;
+    }
+
+    bool KeepSnap(const std::string& path, uint64_t tick) override {
+        Present(true);
+        page::Snap(path, tick);
+        return true;
+    }
+
+    void Shutdown() override {
+        if (done_) return;
+        done_ = true;
+        page::OnKeyDown(nullptr);
+        FlushConsole();
+        Present(true);
+    }
+
+private:
+    void Yield(int ms) {
+        page::Wait(ms);
+        lastYield_ = page::NowMs();
+    }
+
+    void FlushConsole() {
+        if (console_.empty()) return;
+        page::Console(console_.data(), console_.size());
+        console_.clear();
+    }
+
+    // The picture as the snapshots save it: the 200-line modes with every
+    // line twice, so that the canvas keeps the shape the monitor gives it.
+    void Present(bool always) {
+        if (m_.display == nullptr || (!always && !m_.display->Changed())) return;
+        m_.display->Render(picture_);
+        if (picture_.width <= 0 || picture_.height <= 0) return;
+        const int repeat = picture_.height < 300 ? 2 : 1;
+        const size_t w = static_cast<size_t>(picture_.width);
+        rgba_.resize(w * picture_.height * repeat);
+        for (int y = 0; y < picture_.height; ++y) {
+            const uint32_t* src = &picture_.pixels[w * y];
+            uint32_t* row = &rgba_[w * y * repeat];
+            for (size_t x = 0; x < w; ++x) {
+                const uint32_t p = src[x];
+                // Bytes R, G, B, A in memory.
+                row[x] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+            }
+            for (int k = 1; k < repeat; ++k) std::copy(row, row + w, row + w * k);
+        }
+        page::Present(rgba_.data(), picture_.width, picture_.height * repeat, m_.display->GraphicsActive());
+    }
+
+    machine::Machine& m_;
+    std::string console_;
+    machine::Picture picture_;
+    std::vector<uint32_t> rgba_;
+    PadState pad_;
+    double lastPad_ = 0;
+    double lastYield_ = 0;
+    bool done_ = false;
+};
+
+// The sound: the chips through the worklet while someone listens (the
+// virtual clock runs faster than sound plays), MIDI to the page.
+bool AttachPageSound(machine::Pc& pc, const Options& o) {
+    pc.mixer().SetVolume(o.volume);
+    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) pc.AttachAudio(OpenPageAudio());
+    if (pc.mpu401() && o.midi != MidiKind::None) pc.AttachMidi(OpenPageMidi(pc.machine()));
+    return pc.audio() != nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakePageFrontEnd(const Options&, machine::Machine& m) {
+    return std::make_unique<PageFrontEnd>(m);
+}
+
+const HostParts& PageParts() {
+    // The page always shows the run, so nothing is paced; it keeps its
+    // snapshots itself, so no PNG file is made.
+    static const HostParts parts{&MakePageFrontEnd, &AttachPageSound, nullptr, nullptr};
+    return parts;
+}
+
+}  // namespace host::web

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The page's side of the web front end (web_page.h), through emscripten:
+// its HTML5 API for keys and gamepads, EM_ASM for the calls into the page's
+// script.  Built only for the page.
+#include "host/web/web_page.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+
+// The page's wait (web/library.js): returns after `ms` milliseconds or
+// sooner, when the page wakes the program for an input event.  The thread
+// is made resumable (Asyncify): the wait unwinds to the browser's event
+// loop and the program goes on where it stopped when the wait ends.
+extern "C" void zubi_wait(int ms);
+
+namespace host::web::page {
+
+namespace {
+
+bool (*g_onKey)(const Key&) = nullptr;
+
+EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (!g_onKey) return EM_FALSE;
+    Key key;
+    key.key = e->key;
+    key.ctrl = e->ctrlKey;
+    key.alt = e->altKey;
+    key.meta = e->metaKey;
+    return g_onKey(key) ? EM_TRUE : EM_FALSE;
+}
+
+}  // namespace
+
+void Wait(int ms) { zubi_wait(ms); }
+
+void Wake() {
+    EM_ASM({ Zubi.wake(); });
+}
+
+double NowMs() { return emscripten_get_now(); }
+
+bool TakesKeys() {
+    return EM_ASM_INT({ return Zubi.takesKeys() ? 1 : 0; }) != 0;
+}
+
+void OnKeyDown(bool (*handler)(const Key& key)) {
+    g_onKey = handler;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, handler ? &KeyDown : nullptr);
+}
+
+bool FirstGamepad(Gamepad& pad) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
+    const int count = emscripten_get_num_gamepads();
+    for (int i = 0; i < count; ++i) {
+        EmscriptenGamepadEvent g{};
+        if (emscripten_get_gamepad_status(i, &g) != EMSCRIPTEN_RESULT_SUCCESS || !g.connected) continue;
+        pad = Gamepad{};
+        pad.axes = std::min(g.numAxes, 2);
+        for (int a = 0; a < pad.axes; ++a) pad.axis[a] = g.axis[a];
+        pad.buttons = std::min(g.numButtons, 16);
+        for (int b = 0; b < pad.buttons; ++b) pad.button[b] = g.digitalButton[b];
+        return true;
+    }
+    return false;
+}
+
+void Present(const uint32_t* rgba, int width, int height, bool graphics) {
+    EM_ASM({ Zubi.present(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2, $3); }, rgba, width, height, graphics);
+}
+
+void Snap(const std::string& name, uint64_t tick) {
+    EM_ASM({ Zubi.snap(UTF8ToString($0), $1); }, name.c_str(), static_cast<double>(tick));
+}
+
+void Console(const char* bytes, size_t size) {
+    EM_ASM({ Zubi.console(HEAPU8.subarray($0, $0 + $1)); }, bytes, size);
+}
+
+bool HasAudio() {
+    return EM_ASM_INT({ return Zubi.hasAudio() ? 1 : 0; }) != 0;
+}
+
+void Audio(const int16_t* samples, size_t count) {
+    EM_ASM({ Zubi.audio(HEAP16.subarray($0 >> 1, ($0 >> 1) + $1)); }, samples, count);
+}
+
+void Midi(const uint8_t* bytes, size_t size, double timeMs) {
+    EM_ASM({ Zubi.midi(HEAPU8.slice($0, $0 + $1), $2); }, bytes, size, timeMs);
+}
+
+void Ended(int code) {
+    EM_ASM({ Zubi.ended($0); }, code);
+}
+
+}  // namespace host::web::page
