@@ -737,12 +737,7 @@ private:
             s.buttons == stickState_.buttons)
             return;
         stickState_ = s;
-        InputEvent e;
-        e.kind = s.connected ? InputEvent::Kind::Stick : InputEvent::Kind::StickNone;
-        e.x = s.x;
-        e.y = s.y;
-        e.buttons = s.buttons;
-        Deliver(m_, e);
+        DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
     }
 
     const Options& o_;

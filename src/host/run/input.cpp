@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/output/output_file.h"
+#include "host/run/options.h"
 
 namespace host {
 
@@ -23,21 +24,7 @@ constexpr size_t kQuoted = 40;
 
 // Text of a script as an error quotes it: printable ASCII as it is, every
 // other byte as \xNN, cut after kQuoted bytes.
-std::string Quoted(std::string_view s) {
-    std::string q = "'";
-    for (size_t i = 0; i < s.size() && i < kQuoted; ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            q += static_cast<char>(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            q += hex;
-        }
-    }
-    if (s.size() > kQuoted) q += "...";
-    return q + "'";
-}
+std::string Quoted(std::string_view s) { return "'" + Printable(s, kQuoted) + (s.size() > kQuoted ? "..." : "") + "'"; }
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
@@ -168,6 +155,15 @@ std::optional<std::string> LoadScript(const std::string& path, std::vector<Scrip
     if (error) return error;
     if (auto err = ParseScript(text, out)) return path + ": " + *err;
     return std::nullopt;
+}
+
+void DeliverStick(machine::Machine& m, bool connected, int x, int y, uint8_t buttons) {
+    InputEvent e;
+    e.kind = connected ? InputEvent::Kind::Stick : InputEvent::Kind::StickNone;
+    e.x = x;
+    e.y = y;
+    e.buttons = buttons;
+    Deliver(m, e);
 }
 
 void Deliver(machine::Machine& m, const InputEvent& e) {

@@ -44,6 +44,8 @@ std::string EventText(const InputEvent& e);
 
 // Applies an event to the machine and records it when recording is on.
 void Deliver(machine::Machine& m, const InputEvent& e);
+// Delivers a stick's position and buttons, or that no stick is there.
+void DeliverStick(machine::Machine& m, bool connected, int x, int y, uint8_t buttons);
 // Starts recording every delivered event to a script file; a file that
 // cannot be written is told as every output file is (output_file.h).  Its
 // header comment names the AdLib emulator of the run (`opl`, as --opl reads

@@ -21,13 +21,7 @@ namespace host {
 
 std::string_view OplName(machine::OplEmulator e) { return e == machine::OplEmulator::Fast ? "fast" : "accurate"; }
 
-namespace {
-
-using machine::MachineType;
-
-// `text` with every unprintable or non-ASCII byte as \xNN, cut after `limit`
-// bytes.
-std::string Cut(std::string_view text, size_t limit) {
+std::string Printable(std::string_view text, size_t limit) {
     std::string out;
     for (size_t i = 0; i < text.size() && i < limit; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -39,6 +33,17 @@ std::string Cut(std::string_view text, size_t limit) {
             out += hex;
         }
     }
+    return out;
+}
+
+namespace {
+
+using machine::MachineType;
+
+// `text` with every unprintable or non-ASCII byte as \xNN, cut after `limit`
+// bytes.
+std::string Cut(std::string_view text, size_t limit) {
+    std::string out = Printable(text, limit);
     if (text.size() > limit) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;
 }

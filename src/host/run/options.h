@@ -112,6 +112,9 @@ std::optional<std::string> WriteConfig(const std::string& path,
 // A value as a message quotes it: in quotes, every unprintable byte as \xNN,
 // cut to a short piece.
 std::string Quote(std::string_view value);
+// The first `limit` bytes of `text` as a message shows them: printable ASCII
+// as it is, every other byte as \xNN.
+std::string Printable(std::string_view text, size_t limit);
 // The value of --opl that names `e`.
 std::string_view OplName(machine::OplEmulator e);
 

@@ -132,12 +132,7 @@ public:
             const PadState s = SamplePad();
             if (!(s == pad_)) {
                 pad_ = s;
-                InputEvent e;
-                e.kind = s.connected ? InputEvent::Kind::Stick : InputEvent::Kind::StickNone;
-                e.x = s.x;
-                e.y = s.y;
-                e.buttons = s.buttons;
-                Deliver(m_, e);
+                DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
             }
         }
         FlushConsole();
