@@ -98,15 +98,6 @@ void InputOutputToNull() {
     ::dup2(null, 2);
 }
 
-void ChildStart(const std::string& dir, const std::vector<std::string>& command) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv;
-    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-}
-
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 using Clock = std::chrono::steady_clock;
@@ -232,7 +223,7 @@ Finished OnTerminal(const std::vector<std::string>& command, const std::string& 
     if (pid == 0) {
         ::setenv("TERM", "xterm-256color", 1);
         ::setenv("COLORTERM", "truecolor", 1);
-        ChildStart(dir, command);
+        ExecIn(dir, command);
     }
     Finished f = Collect(
         pid, master, [&](pid_t p, int ms) { during(p, ms, master); }, limitMs);
@@ -243,6 +234,15 @@ Finished OnTerminal(const std::vector<std::string>& command, const std::string& 
 }
 
 }  // namespace
+
+void ExecIn(const std::string& dir, const std::vector<std::string>& command) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv;
+    for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
 
 Finished RunOnTerminal(const std::vector<std::string>& command, const std::string& dir,
                        const std::function<void(pid_t, int)>& during, int limitMs, int cols, int rows) {
@@ -276,7 +276,7 @@ pid_t Spawn(const std::vector<std::string>& command, const std::string& dir, int
         InputOutputToNull();
         if (out >= 0) ::dup2(out, 1);
         if (err >= 0) ::dup2(err, 2);
-        ChildStart(dir, command);
+        ExecIn(dir, command);
     }
     return pid;
 }
@@ -295,7 +295,7 @@ int RunTraced(const std::vector<std::string>& command, const std::string& dir,
         LeakChecksOff();
         ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         ::raise(SIGSTOP);
-        ChildStart(dir, command);
+        ExecIn(dir, command);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

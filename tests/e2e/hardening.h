@@ -49,6 +49,10 @@ Finished TypeOnTerminal(const std::vector<std::string>& command, const std::stri
 // `out` and `err` (-1: /dev/null).  Answers the process id.
 pid_t Spawn(const std::vector<std::string>& command, const std::string& dir, int out = -1, int err = -1);
 
+// In a child process: runs the command in `dir` in its place, or ends the
+// child with exit code 127.
+[[noreturn]] void ExecIn(const std::string& dir, const std::vector<std::string>& command);
+
 // Runs the command in `dir` with standard output and error sent to
 // /dev/null; `during` is called as for RunOnTerminal.
 Finished RunPlain(const std::vector<std::string>& command, const std::string& dir,

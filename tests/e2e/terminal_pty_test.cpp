@@ -51,12 +51,7 @@ public:
             ::setenv("COLORTERM", "truecolor", 1);
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (err[1] >= 0) ::dup2(err[1], 2);
-            if (::chdir(dir.c_str()) != 0) ::_exit(127);
-            std::vector<char*> argv;
-            for (const auto& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
+            hardening::ExecIn(dir, command);
         }
         if (err[1] >= 0) ::close(err[1]);
         err_ = err[0];

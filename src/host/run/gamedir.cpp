@@ -45,19 +45,6 @@ bool IsReadByTheGame(const std::string& name) { return IsDataFile(name) || Upper
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The path with the symbolic links of its last part followed, as opening
-// it for writing would follow them (also to a file yet to be made).
-fs::path Followed(fs::path p) {
-    for (int i = 0; i < 40; ++i) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) break;
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
-    return p;
-}
-
 // Whether writing `path` would write a file that the program reads from
 // the directory `game`.
 std::optional<std::string> GameFileAt(const std::string& path, const std::string& game) {
@@ -143,6 +130,17 @@ std::optional<std::string> SaveWarning(const std::string& dir) {
 }
 
 }  // namespace
+
+std::filesystem::path Followed(std::filesystem::path p) {
+    for (int i = 0; i < 40; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    return p;
+}
 
 bool HoldsGameData(const std::string& dir) {
     std::error_code ec;

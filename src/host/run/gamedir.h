@@ -5,6 +5,7 @@
 // keeps their own scores.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -49,5 +50,10 @@ std::string InstalledDataDirectory(const std::string& exe);
 std::string UserGameDirectory(const char* xdgDataHome, const char* home);
 // Whether `dir` holds any of the data files (letters in any case).
 bool HoldsGameData(const std::string& dir);
+
+// The path with the symbolic links of its last part followed, as opening it
+// for writing would follow them (also to a file yet to be made); after 40
+// links, or at one that cannot be read, the link where it stopped.
+std::filesystem::path Followed(std::filesystem::path path);
 
 }  // namespace host

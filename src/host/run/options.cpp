@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/run/gamedir.h"
 #include "sound/device.h"
 
 namespace host {
@@ -931,13 +932,9 @@ std::optional<std::string> WriteConfig(const std::string& path,
     namespace fs = std::filesystem;
     if (path.empty()) return "no config file: neither XDG_CONFIG_HOME nor HOME is set; name one with --config=FILE";
     // Through a symbolic link the file it points at is the one replaced.
-    fs::path target = path;
+    const fs::path target = Followed(path);
     std::error_code ec;
-    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
-        const fs::path to = fs::read_symlink(target, ec);
-        if (ec || hops == 40) return "cannot follow the link " + Cut(target.string(), 200);
-        target = to.is_absolute() ? to : target.parent_path() / to;
-    }
+    if (fs::is_symlink(fs::symlink_status(target, ec))) return "cannot follow the link " + Cut(target.string(), 200);
     const std::string shown = Cut(target.string(), 200);
     std::string old;
     bool missing = false;
