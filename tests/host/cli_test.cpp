@@ -236,7 +236,7 @@ TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
     std::set<std::string> table;
     for (const std::string& name : host::HostOptionNames()) table.insert(name.substr(2));
     EXPECT_EQ(help, table);
-    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6");
+    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6.in");
     // groff writes a hyphen as \- and lets \fB ... \fR mark a name.
     manual = Replaced(manual, "\\-", "-");
     for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) manual = Replaced(manual, font, "");
@@ -249,7 +249,7 @@ TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
 }
 
 TEST(Documentation, TheManualPageAndTheReadmeNameTheSoundCardsOfTheMachine) {
-    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6");
+    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6.in");
     for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) manual = Replaced(manual, font, "");
     manual = Replaced(manual, "\n", " ");
     const std::string readme = Replaced(harness::ReadFile(ZUBI_SOURCE_DIR "/README.md"), "`", "");

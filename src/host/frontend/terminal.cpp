@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/frontend/overlay.h"
 #include "host/output/sound_setup.h"
 
 namespace host {
@@ -479,6 +480,19 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
     for (const DecodedKey& k : keys_) {
         volumeSteps_ += k.volume;
         if (!k.name) continue;
+        const auto key = bindings_.Empty() ? std::nullopt : KeyOfScriptName(k.name);
+        if (const auto action = key ? bindings_.Find(*key) : std::nullopt) {
+            // A bound key: its action's PC key, or the host's action
+            // where a terminal has it.
+            if (const char* name = ActionKey(*action)) {
+                if (auto e = ParseEvent(name)) out.push_back(*e);
+            } else if (*action == Action::VolumeDown || *action == Action::VolumeUp) {
+                volumeSteps_ += *action == Action::VolumeUp ? 1 : -1;
+            } else if (*action == Action::Pause) {
+                pause_ = true;
+            }
+            continue;
+        }
         if (auto e = ParseEvent(k.name)) out.push_back(*e);
     }
     keys_.clear();
@@ -513,9 +527,10 @@ public:
     void Poll() override {
         if (!io_.keys) return;
         io_.keys->Take(events_);
-        if (const int steps = io_.keys->TakeVolumeSteps()) ChangeVolume(m_, steps);
+        if (const int steps = io_.keys->TakeVolumeSteps()) signs_.Volume(ChangeVolume(m_, steps), Now());
         for (const InputEvent& e : events_) Deliver(m_, e);
         events_.clear();
+        if (io_.keys->TakePause()) m_.keyboard().Pause();
     }
 
     void Frame() override {
@@ -532,6 +547,16 @@ public:
         if (!active) return;
         const auto [cols, rows] = io_.size();
         bool draw = needDraw_ || cols != screen_.cols || rows != screen_.rows;
+        // The host's sign on the terminal's last line, over the picture;
+        // once it is gone the whole picture is drawn again.
+        const uint64_t now = Now();
+        signs_.Pause(m_.Paused() ? Sign::Kind::Paused : Sign::Kind::None, now);
+        const Sign sign = signs_.At(now);
+        const std::string status = sign.kind == Sign::Kind::None ? std::string() : StatusText(sign);
+        if (status != status_) {
+            if (status.empty()) screen_.layoutCols = -1;
+            draw = true;
+        }
         if (m_.display->Changed() || !havePixels_) {
             m_.display->Sample(kPixelsX, kPixelsY, pixels_.data());
             havePixels_ = true;
@@ -549,6 +574,8 @@ public:
         screen_.rows = rows;
         out_.clear();
         Draw(screen_, pixels_, out_);
+        if (!status.empty() && (!out_.empty() || status != status_)) AppendStatus(status, cols, rows, out_);
+        status_ = status;
         if (!out_.empty()) io_.write(out_);
     }
 
@@ -569,6 +596,15 @@ public:
     }
 
 private:
+    // The status line: the sign's words in reverse video, in the middle of
+    // the last line.
+    static void AppendStatus(std::string text, int cols, int rows, std::string& out) {
+        if (cols <= 0 || rows <= 0) return;
+        if (static_cast<int>(text.size()) > cols) text.resize(static_cast<size_t>(cols));
+        out += "\x1b[" + std::to_string(rows) + ";" + std::to_string((cols - static_cast<int>(text.size())) / 2 + 1) +
+               "H\x1b[0;7m" + text + "\x1b[0m";
+    }
+
     void Enter() {
         if (console_) std::fflush(stdout);  // what came before goes on the normal screen
         io_.write(kEnterPicture);
@@ -632,6 +668,8 @@ private:
     std::string out_;
     std::string held_;  // console output that waits for the picture to end
     std::vector<InputEvent> events_;
+    Signs signs_;
+    std::string status_;  // the status line shown, "" none
     FILE* console_ = nullptr;
     FILE* original_ = nullptr;
     bool inPicture_ = false, needDraw_ = false, havePixels_ = false, done_ = false;
@@ -768,6 +806,7 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::
     io.colours = term::ColoursFor(std::getenv("COLORTERM"));
     io.cells = options.terminalCells;
     if (::isatty(0)) io.keys = term::KeyDecoder::ForTerminal(0);
+    if (io.keys) io.keys->Bind(options.bindings);
     io.guard = true;
     io.console = true;
     return term::MakeTerminalFrontEnd(std::move(io), m);

@@ -111,6 +111,10 @@ public:
     // The volume keys pressed since the last call: steps up, less steps down.
     // They are the host's and never reach the program.
     int TakeVolumeSteps() { return std::exchange(volumeSteps_, 0); }
+    // Whether a key bound to the pause was pressed since the last call.
+    bool TakePause() { return std::exchange(pause_, false); }
+    // The player's bindings: a key bound gives its action instead of itself.
+    void Bind(const Bindings& bindings) { bindings_ = bindings; }
     // Waits until the terminal has input or the monotonic clock reads
     // `deadlineNs`, whichever is first.
     void Wait(uint64_t deadlineNs);
@@ -148,6 +152,8 @@ private:
     uint64_t lastRead_ = 0;
     bool inputWaiting_ = true;
     int volumeSteps_ = 0;
+    bool pause_ = false;
+    Bindings bindings_;
 };
 
 // The terminal as the front end uses it.

@@ -279,6 +279,7 @@ std::string SetFlag(std::string_view v, bool& out) {
 }
 std::string SetFullscreen(std::string_view v, Options& o) { return SetFlag(v, o.fullscreen); }
 std::string SetVerbose(std::string_view v, Options& o) { return SetFlag(v, o.verbose); }
+std::string SetBind(std::string_view v, Options& o) { return o.bindings.Add(v); }
 std::string SetCompletion(std::string_view v, Options& o) {
     if (v != "bash") return Quote(v) + " is not one of bash";
     o.completion = v;
@@ -346,6 +347,13 @@ constexpr HostOption kHostOptions[] = {
     {"--terminal-cells", "auto|half|sextant",
      "the terminal's picture in half blocks\n(160 x 50 cells) or sextants (80 x 34);\nauto: half blocks where they fit",
      SetTerminalCells, Complete::Words},
+    {"--bind",
+     "ACTION:KEYS",
+     "keys or gamepad buttons of your own\nfor ACTION (repeatable; see Keys below)",
+     SetBind,
+     Complete::Words,
+     {},
+     true},
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)",
      SetUnfocused, Complete::Words},
     {"--game-dir",
@@ -455,6 +463,7 @@ std::string Words(const HostOption& o) {
         for (const machine::CardRow& row : machine::kCards) words += DefaultCard(row) + " ";
         return words + "none " + DefaultSoundCards();
     }
+    if (o.name == "--bind") return BindingWords();
     if (!o.words.empty()) return std::string(o.words);
     std::string words(o.value);
     for (char& c : words)
@@ -477,6 +486,7 @@ std::string Needs(const HostOption& h) {
         {"--write-config", "a file name (or none, for the config file)"},
     };
     if (h.name == "--cards") return CardsNeeds();
+    if (h.name == "--bind") return BindingNeeds();
     for (const auto& [name, needs] : kNeeds)
         if (name == h.name) return std::string(needs);
     if (h.value.empty()) return "true or false";
@@ -760,8 +770,9 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const
         const std::string key(h.name.substr(2)), value = g.hasValue ? g.value : "true";
         if (value.find_first_of("\r\n") != std::string::npos)
             return std::string(h.name) + ": a value with a line break cannot be kept in a config file";
+        // A repeatable setting keeps each of its values, once.
         auto kept = std::find_if(o.configSettings.begin(), o.configSettings.end(),
-                                 [&](const auto& s) { return s.first == key; });
+                                 [&](const auto& s) { return s.first == key && (!h.repeatable || s.second == value); });
         if (kept != o.configSettings.end()) kept->second = value;
         else o.configSettings.emplace_back(key, value);
     }
@@ -819,6 +830,7 @@ std::string HostHelp() {
         else help += Pad("  " + names, kColumn);
         AppendLines(help, s.help, kColumn);
     }
+    help += "\nKeys of the host (in the window; on the terminal where it sends them):\n" + HostKeysHelp();
     help +=
         "\nA value follows its option after = or as the next word. Every word that is\n"
         "no host option goes to the program as its DOS command line (at most 127\n"
@@ -902,9 +914,16 @@ std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::s
         const bool quote = value.empty() || value.find_first_of("#\t") != std::string::npos || value.front() == ' ' ||
                            value.back() == ' ' || value.front() == '"' || value.front() == '\'';
         const std::string line = key + " = " + (quote ? "\"" + value + "\"" : value);
+        // A setting that may be given more than once is added beside the
+        // lines it has, unless one of them holds the same value.
+        const HostOption* h = Find("--" + key);
+        const bool repeatable = h != nullptr && h->repeatable;
         size_t last = lines.size();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (ParseLine(lines[i]).key == key) last = i;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const ConfigLine l = ParseLine(lines[i]);
+            if (l.key == key && (!repeatable || l.value == value)) last = i;
+        }
+        if (repeatable && last < lines.size()) continue;  // there as it is
         if (last < lines.size()) {
             replaced[last] = line;
             changed[last] = true;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/run/bindings.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 
@@ -57,6 +58,7 @@ struct Options {
     bool verbose = false;        // the libraries' own messages on standard error
     bool listMidiPorts = false;  // --midi=list
     bool pauseUnfocused = true;  // the window pauses the game while it has lost the focus
+    Bindings bindings;           // --bind: the player's own keys and buttons
     bool help = false;
     bool version = false;
     bool writeConfig = false;
@@ -102,7 +104,8 @@ std::vector<std::string> ProgramSwitches();
 std::string DefaultConfigPath(const char* xdgConfigHome, const char* home);
 // The config text `old` with each setting changed in place (on the last line
 // of its name, the one that wins) or added at the end; every other line
-// stays as it was.
+// stays as it was.  A setting that may be given more than once (bind) is
+// added unless the same line is there: its other lines stay.
 std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::string, std::string>>& settings);
 // Changes the settings in the config file at `path` (at its target, when it
 // is a symbolic link), making its directory, and replaces the file whole
