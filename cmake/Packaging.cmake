@@ -13,6 +13,7 @@ foreach(size ${ZUBI_ICON_SIZES})
   install(FILES ${ZUBI_ICON_DIR}/zubi-${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME zubi.png)
 endforeach()
+install(FILES ${ZUBI_ICON_DIR}/zubi.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 configure_file(${zubi_packaging}/zubi.metainfo.xml.in ${zubi_staged}/${ZUBI_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${zubi_staged}/${ZUBI_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
