@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The desktop's part of an installed zubi (desktop entry, icons, metainfo, bash
-# completion, copyright and changelog), the uninstall target, and the Debian
+# The desktop's part of an installed zubi (desktop entry, icons, metainfo, the
+# shells' completion, copyright and changelog), the uninstall target, and the Debian
 # package: cmake --build BUILD --target package makes zubi_VERSION_ARCH.deb.
 set(ZUBI_PACKAGE_MAINTAINER "The ZUBI ZUBI developers <zubi@example.org>" CACHE STRING
   "The package's maintainer, as Name <address>")
@@ -17,15 +17,23 @@ install(FILES ${ZUBI_ICON_DIR}/zubi.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 configure_file(${zubi_packaging}/zubi.metainfo.xml.in ${zubi_staged}/${ZUBI_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${zubi_staged}/${ZUBI_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Bash completion, written by zubi itself from its table of options.
-add_custom_command(OUTPUT ${zubi_staged}/completion/zubi
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${zubi_staged}/completion
-  COMMAND zubi --completion=bash > ${zubi_staged}/completion/zubi
-  DEPENDS zubi
-  COMMENT "Writing the bash completion"
-  VERBATIM)
-add_custom_target(zubi_completion ALL DEPENDS ${zubi_staged}/completion/zubi)
-install(FILES ${zubi_staged}/completion/zubi DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# The completion for bash, zsh and fish, written by zubi itself from its table
+# of options, each in the place where its shell looks for it.
+set(zubi_completions bash bash-completion/completions zubi zsh zsh/vendor-completions _zubi
+  fish fish/vendor_completions.d zubi.fish)
+set(zubi_completion_files)
+while(zubi_completions)
+  list(POP_FRONT zubi_completions shell dir file)
+  add_custom_command(OUTPUT ${zubi_staged}/completion/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${zubi_staged}/completion
+    COMMAND zubi --completion=${shell} > ${zubi_staged}/completion/${file}
+    DEPENDS zubi
+    COMMENT "Writing the ${shell} completion"
+    VERBATIM)
+  list(APPEND zubi_completion_files ${zubi_staged}/completion/${file})
+  install(FILES ${zubi_staged}/completion/${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/${dir})
+endwhile()
+add_custom_target(zubi_completion ALL DEPENDS ${zubi_completion_files})
 
 # The copyright file and the changelog, as a Debian system keeps them.
 execute_process(COMMAND date -u -R -d "${ZUBI_RELEASE_DATE} 12:00"
