@@ -35,16 +35,24 @@ while(zubi_completions)
 endwhile()
 add_custom_target(zubi_completion ALL DEPENDS ${zubi_completion_files})
 
-# The copyright file and the changelog, as a Debian system keeps them.
-execute_process(COMMAND date -u -R -d "${ZUBI_RELEASE_DATE} 12:00"
-  OUTPUT_VARIABLE zubi_release_rfc2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-configure_file(${zubi_packaging}/changelog.in ${zubi_staged}/changelog @ONLY)
-add_custom_command(OUTPUT ${zubi_staged}/changelog.gz
-  COMMAND gzip -9nf -k ${zubi_staged}/changelog
-  DEPENDS ${zubi_staged}/changelog
-  VERBATIM)
-add_custom_target(zubi_changelog ALL DEPENDS ${zubi_staged}/changelog.gz)
-install(FILES ${zubi_packaging}/copyright ${zubi_staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file, the changelog, the README and the NEWS, as a Debian
+# system keeps them.  The Debian package's own files (debian/) are the ones
+# both ways of packaging install: debian/changelog is the place besides
+# CMakeLists.txt that names the version.
+set(zubi_docs)
+foreach(doc debian/changelog:changelog README.md:README.md NEWS.md:NEWS.md)
+  string(REPLACE ":" ";" doc ${doc})
+  list(GET doc 0 from)
+  list(GET doc 1 to)
+  add_custom_command(OUTPUT ${zubi_staged}/doc/${to}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${zubi_staged}/doc
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${from} > ${zubi_staged}/doc/${to}.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/${from}
+    VERBATIM)
+  list(APPEND zubi_docs ${zubi_staged}/doc/${to}.gz)
+endforeach()
+add_custom_target(zubi_docs ALL DEPENDS ${zubi_docs})
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${zubi_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cmake --install writes install_manifest.txt; uninstall removes what it names.
 add_custom_target(uninstall
