@@ -278,6 +278,7 @@ std::string SetFlag(std::string_view v, bool& out) {
     return {};
 }
 std::string SetFullscreen(std::string_view v, Options& o) { return SetFlag(v, o.fullscreen); }
+std::string SetGrowTerminal(std::string_view v, Options& o) { return SetFlag(v, o.growTerminal); }
 std::string SetVerbose(std::string_view v, Options& o) { return SetFlag(v, o.verbose); }
 std::string SetCompletion(std::string_view v, Options& o) {
     if (v != "bash" && v != "zsh" && v != "fish") return Quote(v) + " is not one of bash, zsh, fish";
@@ -347,6 +348,9 @@ constexpr HostOption kHostOptions[] = {
     {"--terminal-cells", "auto|half|sextant",
      "the terminal's picture in half blocks\n(160 x 50 cells) or sextants (80 x 34);\nauto: half blocks where they fit",
      SetTerminalCells, Complete::Words},
+    {"--grow-terminal", "",
+     "ask a smaller terminal to grow to the\nwhole picture (160 x 50) and give it\nits size back at the end",
+     SetGrowTerminal},
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)",
      SetUnfocused, Complete::Words},
     {"--game-dir",

@@ -52,6 +52,7 @@ struct Options {
     Scaling scaling = Scaling::Aspect;
     TerminalCells terminalCells = TerminalCells::Auto;
     bool fullscreen = false;
+    bool growTerminal = false;   // ask the terminal for the whole picture's size
     std::string gameDir;         // --game-dir: the player's game directory
     std::string dataDir;         // the installed data under it (set at the start, not an option)
     bool verbose = false;        // the libraries' own messages on standard error
