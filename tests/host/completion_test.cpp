@@ -175,16 +175,20 @@ compadd() {
     done
     builtin compadd "$@"
 }
+# Once the completion is done, say so.
+__zubi_done() { print done > $ZUBI_COMPLETION_OUT.done }
+comppostfuncs=(__zubi_done)
 print ready
 )zsh";
-// Types the line and Tab, then a command that runs once the completion is
-// done and ends the shell.
+// Types the line and Tab, waits until the completion is done (a shell with
+// more input waiting may cut it short), then ends the shell.
 constexpr const char* kZshCapture = R"zsh(zmodload zsh/zpty
 zpty z zsh -f -i
 zpty -w z "source ${(q)ZUBI_INIT}"
 local line
 while zpty -r z line; do [[ $line == *ready* ]] && break; done
 zpty -w -n z "$(<$1)"$'\t'
+repeat 1200; do [[ -e $ZUBI_COMPLETION_OUT.done ]] && break; sleep 0.05; done
 zpty -w -n z $'\C-u exit\n'
 while zpty -r z line; do :; done
 zpty -d z
@@ -247,6 +251,7 @@ TEST(OneTableOfOptions, ZshCompletesOptionsTheirValuesFilesDirectoriesAndTheSwit
     for (const Offer& c : kOffers) {
         dir.Write("line", c.line);
         fs::remove(dir.path() + "/out.txt");
+        fs::remove(dir.path() + "/out.txt.done");
         const std::string command = "cd '" + dir.path() + "/here' && ZUBI_COMPLETION_DIR=../functions " +
                                     "ZUBI_COMPLETION_OUT=../out.txt ZUBI_INIT=../init.zsh timeout 60 zsh -f " +
                                     "../capture.zsh ../line >../log.txt 2>&1";
