@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "host/frontend/overlay.h"
+#include "host/frontend/term_fallback.h"
 #include "host/output/sound_setup.h"
 
 namespace host {
@@ -173,8 +174,9 @@ void Layout(Screen& s) {
               : cols >= kHalf.wholeW && rows >= kHalf.wholeH ? TerminalCells::Half
                                                              : TerminalCells::Sextant;
     const Shape& shape = ShapeOf(s.shape);
-    const bool whole = cols >= shape.wholeW && rows >= shape.wholeH;
-    s.hintRow = !whole && s.hint && rows >= 2 ? rows - 1 : -1;
+    const int noteRows = s.ascii && rows >= 2 ? 1 : 0;  // the ASCII picture's line
+    const bool whole = cols >= shape.wholeW && rows - noteRows >= shape.wholeH;
+    s.hintRow = ((!whole && s.hint) || noteRows) && rows >= 2 ? rows - 1 : -1;
     const int room = s.hintRow >= 0 ? rows - 1 : rows;
     const int w = std::min({shape.wholeW, cols, room * shape.wholeW / shape.wholeH});
     const int h = std::min(room, (w * shape.wholeH * 2 + shape.wholeW) / (2 * shape.wholeW));
@@ -258,6 +260,7 @@ void AppendHint(const Screen& s, std::string& out) {
     std::string text = "zubi: " + std::to_string(shape.wholeW) + " x " + std::to_string(shape.wholeH) +
                        " cells show the whole picture (this terminal has " + std::to_string(s.cols) + " x " +
                        std::to_string(s.rows) + ")";
+    if (s.ascii) text = AsciiNote(s.width == shape.wholeW && s.height == shape.wholeH, shape.wholeW, shape.wholeH + 1);
     if (static_cast<int>(text.size()) > s.cols) text.resize(static_cast<size_t>(std::max(s.cols, 0)));
     out += "\x1b[";
     AppendNumber(out, static_cast<unsigned>(s.hintRow + 1));
@@ -350,6 +353,7 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
                 top = pixel(rows[0], columns[0]);
                 bottom = pixel(rows[1], columns[0]);
             }
+            const char ascii = s.ascii ? AsciiCell(sextants, pattern, top, bottom) : 0;
             const uint64_t cell =
                 static_cast<uint64_t>(top) << 32 | static_cast<uint64_t>(bottom) << 6 | static_cast<uint64_t>(pattern);
             if (*shown == cell) continue;
@@ -372,7 +376,8 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
                 fg = top;
                 bg = bottom;
             }
-            if (sextants) AppendSextant(out, pattern);
+            if (s.ascii) out.push_back(ascii);
+            else if (sextants) AppendSextant(out, pattern);
             else out += "\xe2\x96\x80";  // U+2580 upper half block
             atRow = row;
             atCol = col + 1 < s.cols ? col + 1 : -1;  // the last column leaves it pending
@@ -519,6 +524,9 @@ public:
         screen_.colours = io_.colours;
         screen_.cells = io_.cells;
         screen_.hint = true;
+        screen_.ascii = io_.ascii;
+        if (io_.growTerminal) grown_ = GrowFor(io_.size(), WholePictureSize(io_.ascii));
+        if (grown_) io_.write(grown_->request);
         if (io_.guard) InstallGuard();
         if (io_.console) TakeConsole();
     }
@@ -590,6 +598,7 @@ public:
         if (console_) std::fflush(stdout);
         done_ = true;
         if (inPicture_) Leave();
+        if (grown_) io_.write(SizeRequest(grown_->before.first, grown_->before.second));
         GiveConsoleBack();
         if (io_.keys) io_.keys->Stop();
         if (io_.finish) io_.finish();
@@ -672,6 +681,7 @@ private:
     std::string status_;  // the status line shown, "" none
     FILE* console_ = nullptr;
     FILE* original_ = nullptr;
+    std::optional<Growth> grown_;  // the terminal was asked to grow from its size
     bool inPicture_ = false, needDraw_ = false, havePixels_ = false, done_ = false;
 };
 
@@ -805,6 +815,8 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::
     };
     io.colours = term::ColoursFor(std::getenv("COLORTERM"));
     io.cells = options.terminalCells;
+    io.ascii = !term::LocaleHasUtf8();
+    io.growTerminal = options.growTerminal;
     if (::isatty(0)) io.keys = term::KeyDecoder::ForTerminal(0);
     if (io.keys) io.keys->Bind(options.bindings);
     io.guard = true;

@@ -58,6 +58,9 @@ struct Screen {
     // A line below the picture that names the size showing it whole, when
     // the terminal is smaller.
     bool hint = false;
+    // ASCII characters instead of blocks, with a line saying so
+    // (host/frontend/term_fallback.h).
+    bool ascii = false;
     // Laid out for this size: the picture's cells and where they are.
     int layoutCols = -1, layoutRows = -1;
     TerminalCells shape = TerminalCells::Half;  // Half or Sextant
@@ -180,6 +183,11 @@ struct TerminalIo {
     // has left its picture mode leaves the picture at once.  It reaches the
     // terminal through `write`.
     bool console = false;
+    // A picture of ASCII characters (a locale without UTF-8).
+    bool ascii = false;
+    // Ask a smaller terminal to grow to the whole picture at the start,
+    // and to its own size again at Shutdown.
+    bool growTerminal = false;
 };
 
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& m);

@@ -278,20 +278,21 @@ std::string SetFlag(std::string_view v, bool& out) {
     return {};
 }
 std::string SetFullscreen(std::string_view v, Options& o) { return SetFlag(v, o.fullscreen); }
+std::string SetGrowTerminal(std::string_view v, Options& o) { return SetFlag(v, o.growTerminal); }
 std::string SetVerbose(std::string_view v, Options& o) { return SetFlag(v, o.verbose); }
 std::string SetBind(std::string_view v, Options& o) { return o.bindings.Add(v); }
 std::string SetCompletion(std::string_view v, Options& o) {
-    if (v != "bash") return Quote(v) + " is not one of bash";
+    if (v != "bash" && v != "zsh" && v != "fish") return Quote(v) + " is not one of bash, zsh, fish";
     o.completion = v;
     return {};
 }
 
 // Every host option: its name, the form of its value ("" for none), its help,
-// what it sets, and what bash completes its value with.  The parser,
-// --help and --completion=bash are made from this table.  An option
+// what it sets, and what the shells complete its value with.  The parser,
+// --help and --completion are made from this table.  An option
 // without a setter is the parser's own.  The options of one run are not
-// kept in a config file.
-enum class Complete { Nothing, Words, Files };
+// kept in a config file.  Among the words offered, "KIND:<file>" and
+// "KIND:<soundfont>" offer KIND: and after it a file name or a soundfont.
 struct HostOption {
     std::string_view name;
     std::string_view value;
@@ -314,8 +315,9 @@ constexpr HostOption kHostOptions[] = {
      Complete::Words},
     {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
      "the MIDI interface's output (default:\nsynth, the system's soundfont; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
-     SetMidi, Complete::Words, "synth synth: alsa: file: none list"},
-    {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", SetAudio, Complete::Words, "sdl wav: none"},
+     SetMidi, Complete::Words, "synth synth:<soundfont> alsa: file:<file> none list"},
+    {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", SetAudio, Complete::Words,
+     "sdl wav:<file> none"},
     {"--volume", "0..100",
      "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing",
      SetVolume},
@@ -354,13 +356,16 @@ constexpr HostOption kHostOptions[] = {
      Complete::Words,
      {},
      true},
+    {"--grow-terminal", "",
+     "ask a smaller terminal to grow to the\nwhole picture (160 x 50) and give it\nits size back at the end",
+     SetGrowTerminal},
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)",
      SetUnfocused, Complete::Words},
     {"--game-dir",
      "DIR",
      "the game directory: its files are read\nfirst, scores and pictures go there",
      SetGameDir,
-     Complete::Files,
+     Complete::Directories,
      {},
      false,
      true},
@@ -370,8 +375,8 @@ constexpr HostOption kHostOptions[] = {
      Complete::Files},
     {"--write-config", "", "write the settings given to the config\nfile (or FILE), say where, and end"},
     {"--completion",
-     "bash",
-     "write the completion of these\noptions for bash",
+     "bash|zsh|fish",
+     "write the completion of these\noptions for bash, zsh or fish",
      SetCompletion,
      Complete::Words,
      {},
@@ -839,53 +844,16 @@ std::string HostHelp() {
     return help;
 }
 
-std::string BashCompletion() {
-    std::string script =
-        "# bash completion for zubi, written by zubi --completion=bash\n"
-        "_zubi()\n"
-        "{\n"
-        "    local cur prev words cword split\n"
-        "    _init_completion -s -n : || return\n"
-        "    case $prev in\n";
-    std::string takesValue, flags;
+std::vector<CompletedOption> CompletedOptions() {
+    std::vector<CompletedOption> all;
     for (const HostOption& o : kHostOptions) {
-        if (o.value.empty()) {
-            flags += " " + std::string(o.name);
-            continue;
-        }
-        takesValue += " " + std::string(o.name) + "=";
-        script += "        " + std::string(o.name) + ")\n";
-        if (o.complete == Complete::Words)
-            script += "            COMPREPLY=($(compgen -W '" + Words(o) +
-                      "' -- \"$cur\"))\n"
-                      "            __ltrim_colon_completions \"$cur\"\n"
-                      "            [[ ${COMPREPLY-} == *: ]] && compopt -o nospace\n";
-        else if (o.complete == Complete::Files) script += "            _filedir\n";
-        script += "            return\n            ;;\n";
+        CompletedOption c{std::string(o.name), !o.value.empty(), OptionalValue(o), o.complete, {}, HelpOf(o)};
+        if (OptionalValue(o)) c.complete = Complete::Files;
+        std::replace(c.help.begin(), c.help.end(), '\n', ' ');
+        if (o.complete == Complete::Words) ForEachWord(Words(o), [&](std::string_view w) { c.words.emplace_back(w); });
+        all.push_back(std::move(c));
     }
-    std::string switches;
-    for (const std::string& s : ProgramSwitches()) switches += " " + s;
-    script +=
-        "    esac\n"
-        "    $split && return\n"
-        "    case $cur in\n"
-        "        -*)\n"
-        "            COMPREPLY=($(compgen -W '" +
-        takesValue.substr(1) + flags +
-        "' -- \"$cur\"))\n"
-        "            [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
-        "            ;;\n"
-        "        /*)\n"
-        "            local IFS=$' \\t\\n'\n"
-        "            COMPREPLY=($(compgen -W '" +
-        switches.substr(1) +
-        "' -- \"$cur\"))\n"
-        "            __ltrim_colon_completions \"$cur\"\n"
-        "            ;;\n"
-        "    esac\n"
-        "}\n"
-        "complete -F _zubi zubi\n";
-    return script;
+    return all;
 }
 
 std::string DefaultConfigPath(const char* xdgConfigHome, const char* home) {

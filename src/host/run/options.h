@@ -53,6 +53,7 @@ struct Options {
     Scaling scaling = Scaling::Aspect;
     TerminalCells terminalCells = TerminalCells::Auto;
     bool fullscreen = false;
+    bool growTerminal = false;   // ask the terminal for the whole picture's size
     std::string gameDir;         // --game-dir: the player's game directory
     std::string dataDir;         // the installed data under it (set at the start, not an option)
     bool verbose = false;        // the libraries' own messages on standard error
@@ -87,10 +88,25 @@ inline constexpr uint64_t kMaxConfigBytes = 1 << 20;
 // --help, --version or --completion no config file is read.  Answers an
 // error message naming the option and what it allows, or nothing.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& out, const std::string& defaultConfig = {});
-// The text of --help, and the bash completion script: both from one table of
-// the host options and the program's switches.
+// The text of --help, from one table of the host options and the program's
+// switches.
 std::string HostHelp();
-std::string BashCompletion();
+// What the shells complete an option's value with: nothing, one of its
+// words, a file or a directory.
+enum class Complete { Nothing, Words, Files, Directories };
+// Each host option as the completion scripts offer it (host/run/completion.h),
+// from the same table.
+struct CompletedOption {
+    std::string name;  // with its "--"
+    bool takesValue = false;
+    bool valueAfterEqualsOnly = false;  // --write-config[=FILE]
+    Complete complete = Complete::Nothing;
+    // With Complete::Words: the values, a value "KIND:<file>" or
+    // "KIND:<soundfont>" offering KIND: and then a file name or a soundfont.
+    std::vector<std::string> words;
+    std::string help;  // its help on one line
+};
+std::vector<CompletedOption> CompletedOptions();
 // Every long option name, with its "--", in the order of --help.
 std::vector<std::string> HostOptionNames();
 // Every sound card as a list of cards may name it ("adlib, cms:PORT, ..."),
