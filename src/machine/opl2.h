@@ -68,8 +68,8 @@ private:
     std::unique_ptr<int16_t[]> buffer_;
     class Resampler;
     std::unique_ptr<Resampler> resampler_;  // the accurate emulator's, from the chip's own rate
-    uint64_t quietFrames_ = 0;  // frames in a row that were silent
-    bool chipBehind_ = false;   // registers written while no sink listened
+    uint64_t quietFrames_ = 0;              // frames in a row that were silent
+    bool chipBehind_ = false;               // registers written while no sink listened
 };
 
 }  // namespace machine

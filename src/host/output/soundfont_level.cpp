@@ -36,6 +36,7 @@ constexpr double kGmWidth = 0.5;
 // small General MIDI soundfont the music's balance is set on), as
 // MeasureLevels gives it with the General MIDI effects: every soundfont's
 // sounds are brought to these.
+// clang-format off
 constexpr SoundfontLevels kReferenceLevels = {
     -351, -349, -317, -333, -278, -310, -328, -303, -331, -325, -297, -262, -371, -376, -273, -348,
     -271, -288, -279, -281, -252, -271, -262, -293, -288, -324, -277, -352, -309, -265, -258, -276,
@@ -47,6 +48,7 @@ constexpr SoundfontLevels kReferenceLevels = {
     -325, -372, -328, -391, -316, -381, -317, -407, -382, -480, -298, -284, -301, -444, -399, -344,
     -374,
 };
+// clang-format on
 
 // The notes measured, at velocity 100, each held half a second: three
 // octaves of a melodic program, the common pieces of the drum kit.
@@ -125,7 +127,7 @@ int MeasureSound(fluid_synth_t* synth, int channel, const int* notes, size_t cou
 std::string CacheKey(const std::string& path, bool soundfontEffects) {
     std::error_code ec;
     const fs::path canonical = fs::weakly_canonical(path, ec);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
     char line[200];
     std::snprintf(line, sizeof line, "%lld %lld.%09ld %s", static_cast<long long>(st.st_size),

@@ -7,7 +7,8 @@
 // dB), so one gain for a soundfont cannot hold the music's loudness.  So the
 // synthesiser measures each program of the soundfont (bank 0's 128 and the
 // drum kit) once, by rendering a few notes of it, and brings each to its
-// loudness on one reference sound set, on the channel that plays it.  The measurement is kept in the user's cache directory
+// loudness on one reference sound set, on the channel that plays it.  The measurement is kept in the user's cache
+// directory
 // ($XDG_CACHE_HOME/zubi, or ~/.cache/zubi), one file for each soundfont and
 // way of playing it, so that only the first start with a soundfont takes
 // the time (about a second).

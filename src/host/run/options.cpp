@@ -202,7 +202,8 @@ std::string SetMidi(std::string_view v, Options& o) {
     } else if (v == "list") {
         o.listMidiPorts = true;
     } else {
-        return Quote(v) + " is not one of synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
+        return Quote(v) +
+               " is not one of synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
     }
     return {};
 }
@@ -470,7 +471,8 @@ constexpr std::string_view kSwitchesName = "switches";
 // What an option's value may be, as its errors say it.
 std::string Needs(const HostOption& h) {
     constexpr std::pair<std::string_view, std::string_view> kNeeds[] = {
-        {"--midi", "synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
+        {"--midi",
+         "synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
         {"--audio", "sdl, wav:PATH, none"},
         {"--volume", "a whole number from 0 to 100"},
         {"--snap", "TICK:FILE with a tick in decimal and a FILE ending in .png or .bin"},

@@ -38,7 +38,7 @@ struct Options {
     SoundCards cards;
     machine::OplEmulator opl = machine::OplEmulator::Accurate;
     MidiKind midi = MidiKind::Synth;
-    std::string midiTarget;  // soundfont, ALSA client:port, or file path
+    std::string midiTarget;    // soundfont, ALSA client:port, or file path
     bool midiEffects = false;  // the synthesiser with the soundfont's own effects
     AudioKind audio = AudioKind::Auto;
     std::string wavPath;
