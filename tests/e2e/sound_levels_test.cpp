@@ -6,6 +6,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -35,8 +36,8 @@ struct Played {
     double lufs = 0, truePeakDb = 0;
 };
 
-Played Play(const std::string& device, const char* soundfont) {
-    harness::ScratchDir dir;
+// The minute played in `dir` (whose cache the synthesiser uses).
+Played PlayIn(const harness::ScratchDir& dir, const std::string& device, const char* soundfont) {
     dir.CopyGameData();
     dir.Write("script.txt", Script());
     std::vector<std::string> args{"--input=script.txt", "--max-ticks=14400", "--audio=wav:out.wav"};
@@ -61,6 +62,62 @@ Played Play(const std::string& device, const char* soundfont) {
     p.truePeakDb = 20 * std::log10(std::max(peak, 1e-9));
     return p;
 }
+
+Played Play(const std::string& device, const char* soundfont) {
+    harness::ScratchDir dir;
+    return PlayIn(dir, device, soundfont);
+}
+
+// What a stretch of the sound measures: its loudness (both sides), the
+// correlation of its sides, and how much quieter its mono fold-down
+// (L + R) / 2 is than its left side alone.
+struct Stretch {
+    double lufs = 0, correlation = 0, monoLossDb = 0;
+};
+
+double Loudness(const std::vector<float>& samples, unsigned channels) {
+    ebur128_state* st = ebur128_init(channels, kRate, EBUR128_MODE_I);
+    ebur128_add_frames_float(st, samples.data(), samples.size() / channels);
+    double lufs = 0;
+    ebur128_loudness_global(st, &lufs);
+    ebur128_destroy(&st);
+    return lufs;
+}
+
+Stretch Measure(const Played& p, size_t from, size_t to) {
+    to = std::min(to, p.samples.size() / 2);
+    std::vector<float> both, left, mono;
+    double sl = 0, sr = 0, sll = 0, srr = 0, slr = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double l = p.samples[2 * i] / 32768.0, r = p.samples[2 * i + 1] / 32768.0;
+        both.push_back(static_cast<float>(l));
+        both.push_back(static_cast<float>(r));
+        left.push_back(static_cast<float>(l));
+        mono.push_back(static_cast<float>((l + r) / 2));
+        sl += l;
+        sr += r;
+        sll += l * l;
+        srr += r * r;
+        slr += l * r;
+    }
+    const double n = static_cast<double>(to - from);
+    Stretch s;
+    s.lufs = Loudness(both, 2);
+    const double cov = slr / n - sl * sr / n / n;
+    s.correlation = cov / std::sqrt((sll / n - sl * sl / n / n) * (srr / n - sr * sr / n / n));
+    s.monoLossDb = Loudness(left, 1) - Loudness(mono, 1);
+    return s;
+}
+
+// The theme: the first 6 s from the first sound; play: from 8 s on.
+Stretch Theme(const Played& p) {
+    size_t first = 0;
+    while (first < p.samples.size() / 2 && std::abs(p.samples[2 * first]) <= 3 &&
+           std::abs(p.samples[2 * first + 1]) <= 3)
+        ++first;
+    return Measure(p, first, first + 6 * kRate);
+}
+Stretch Play(const Played& p) { return Measure(p, 8 * kRate, p.samples.size() / 2); }
 
 // Each second's RMS level in dBFS, both sides.
 std::vector<double> SecondLevels(const Played& p) {
@@ -109,6 +166,41 @@ TEST(Mt32OnTheSynthesiser, TheSirenSoundsThroughEverySecondOfPlay) {
         EXPECT_GT(mt32[s], -40) << "second " << s;
     }
     EXPECT_GT(played, 40);
+}
+
+// The MIDI devices on the small and the large General MIDI soundfont: the
+// theme and play each as loud on one as on the other (within 1 LU), and the
+// theme whole in mono (its sides correlated at 0.5 or more, its mono
+// fold-down at most 2 dB down).
+TEST(MidiOnEverySoundfont, TheSameLoudnessAndWholeInMono) {
+    if (!std::filesystem::exists(kFluidR3)) GTEST_SKIP() << kFluidR3 << " is not installed";
+    for (const char* device : {"/gm", "/mt32", "/midi"}) {
+        const Played small = Play(device, kTimGm), large = Play(device, kFluidR3);
+        EXPECT_NEAR(Theme(small).lufs, Theme(large).lufs, 1.0) << device << ": the theme";
+        EXPECT_NEAR(Play(small).lufs, Play(large).lufs, 1.0) << device << ": play";
+        for (const Played* p : {&small, &large}) {
+            const char* which = p == &small ? " on TimGM6mb" : " on FluidR3";
+            EXPECT_GE(Theme(*p).correlation, 0.5) << device << which;
+            EXPECT_LE(Theme(*p).monoLossDb, 2.0) << device << which;
+        }
+    }
+}
+
+// The soundfont's levels are measured at the first start with it and kept
+// in the cache directory; a start that reads them plays exactly the same.
+TEST(MidiOnEverySoundfont, MeasuredOnceAndKeptInTheCache) {
+    harness::ScratchDir dir;  // the run's XDG_CACHE_HOME as well
+    const Played first = PlayIn(dir, "/gm", kTimGm);
+    ASSERT_TRUE(std::filesystem::is_directory(dir.path() + "/zubi"));
+    int kept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/zubi")) kept += e.is_regular_file();
+    EXPECT_EQ(kept, 1);
+    const auto written =
+        std::filesystem::last_write_time(std::filesystem::directory_iterator(dir.path() + "/zubi")->path());
+    const Played again = PlayIn(dir, "/gm", kTimGm);
+    EXPECT_EQ(again.samples, first.samples);
+    EXPECT_EQ(std::filesystem::last_write_time(std::filesystem::directory_iterator(dir.path() + "/zubi")->path()),
+              written);
 }
 
 }  // namespace

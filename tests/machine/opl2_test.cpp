@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The AdLib card: the OPL2's status port and timers, and its sound, with
 // each of the two emulators.
+#include <cmath>
 #include <tuple>
 
 #include "harness/sound_probe.h"
@@ -186,12 +187,48 @@ TEST_P(AdlibNote, KeyOnSoundsTheFrequencyOfFnumAndBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Notes, AdlibNote,
                          ::testing::Combine(::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
-                                                              NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}),
+                                                              NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6208}),
                                             ::testing::ValuesIn(kEmulators)),
                          [](const auto& info) {
                              return ::testing::PrintToString(std::get<0>(info.param)) + "_" +
                                     ::testing::PrintToString(std::get<1>(info.param));
                          });
+
+// The frequency of a plain tone on one side, from the first to the last
+// rising zero crossing, each placed between its two frames.
+double MeasuredHertz(const Capture& c, int side) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < c.Frames(); ++i) {
+        const double a = c.At(i - 1, side), b = c.At(i, side);
+        if (!(a < 0 && b >= 0)) continue;
+        const double at = static_cast<double>(i - 1) + a / (a - b);
+        if (first < 0) first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings < 2 ? 0 : (crossings - 1) * machine::kAudioRate / (last - first);
+}
+
+// The card has one output: both sides are the same, sample for sample, and
+// every note sounds the chip's formula for its F-number and block to a
+// tenth of a cent, from either emulator.
+TEST_P(AdlibNote, OneOutputAtTheExactPitchOfTheFormula) {
+    const NoteCase& t = std::get<0>(GetParam());
+    SoundPc pc(WithOpl(std::get<1>(GetParam())));
+    AdlibWrite(pc, 0x01, 0x20);
+    LoadSine(pc, t.channel);
+    AdlibWrite(pc, static_cast<uint8_t>(0xA0 + t.channel), t.fnum & 0xFF);
+    AdlibWrite(pc, static_cast<uint8_t>(0xB0 + t.channel), static_cast<uint8_t>(0x20 | t.block << 2 | t.fnum >> 8));
+    pc.Record(0.2);  // the attack and the output's DC block settle
+    const Capture c = pc.Record(3.0);
+    size_t differ = 0;
+    for (size_t i = 0; i < c.Frames(); ++i) differ += c.At(i, 0) != c.At(i, 1);
+    EXPECT_EQ(differ, 0u) << "frames whose sides differ";
+    const double formula = t.fnum * 49716.0 / std::ldexp(1.0, 20 - t.block);
+    const double cents = 1200 * std::log2(MeasuredHertz(c, 0) / formula);
+    EXPECT_NEAR(cents, 0, 0.1) << MeasuredHertz(c, 0) << " Hz against " << formula;
+}
 
 // The carrier's waveform register as set, with and without register 1's
 // waveform enable: the sound of one second of the note.

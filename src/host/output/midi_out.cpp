@@ -22,6 +22,7 @@
 #include "host/output/library_log.h"
 #include "host/output/midi_parser.h"
 #include "host/output/output_file.h"
+#include "host/output/soundfont_level.h"
 #include "host/run/session.h"
 
 namespace host {
@@ -200,24 +201,21 @@ private:
 
 class AlsaMidi : public machine::MidiSink {
 public:
-    bool Open(const std::string& target) {
+    // Answers why not, when the port cannot be had.
+    std::optional<std::string> Open(const std::string& target) {
         if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
             seq_ = nullptr;
-            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
-            return false;
+            return "the ALSA sequencer cannot be opened";
         }
         snd_seq_set_client_name(seq_, "zubi");
         port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         snd_seq_addr_t dest{};
         if (port_ < 0 || !FindAlsaPort(seq_, target, dest) ||
-            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
-            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s (--midi=list shows the ports)\n",
-                         target.c_str());
-            return false;
-        }
-        if (snd_midi_event_new(256, &encoder_) < 0) return false;
-        return true;
+            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0)
+            return "no such ALSA port to connect to; --midi=list shows the ports";
+        if (snd_midi_event_new(256, &encoder_) < 0) return "no MIDI encoder";
+        return std::nullopt;
     }
     ~AlsaMidi() override { Close(); }
 
@@ -338,11 +336,20 @@ private:
 
 constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
+// The music as loud as the chips are (about -21 LUFS for the game's sound,
+// with its true peaks well below full scale), with any General MIDI
+// soundfont: each sound at its loudness on the reference sound set
+// (soundfont_level.h).  The synthesiser's gain is kHeadroom above kSynthGain,
+// and each channel attenuates from there (the soundfont standard's
+// attenuation goes down only).
+constexpr int kHeadroom = 120;  // tenths of a decibel
 constexpr double kSynthGain = 0.29;
+constexpr int kMostAttenuation = 1440;  // centibels, the standard's limit
 
 class SynthMidi : public machine::MidiSink, public machine::SoundSource {
 public:
-    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
+    SynthMidi(machine::Mixer& mixer, std::string soundfont, bool soundfontEffects)
+        : mixer_(mixer), soundfont_(std::move(soundfont)), effects_(soundfontEffects) {}
     ~SynthMidi() override { Close(); }
 
     void Byte(uint8_t byte) override {
@@ -360,12 +367,16 @@ public:
             if (mt32 && ForMt32(body)) return;
             fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
                               nullptr, nullptr, nullptr, 0);
+            applied_.fill(kUnset);  // a reset may have cleared the channels' settings
         }
         if (got != 1) return;
         const int ch = msg.status & 0x0F;
         switch (msg.status & 0xF0) {
             case 0x80: fluid_synth_noteoff(synth_, ch, msg.data1); break;
-            case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
+            case 0x90:
+                Level(ch);
+                fluid_synth_noteon(synth_, ch, msg.data1, msg.data2);
+                break;
             case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
             case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
             case 0xC0: fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1); break;
@@ -379,6 +390,7 @@ public:
         while (count > 0) {
             const size_t n = std::min(count, kSynthChunk);
             fluid_synth_write_float(synth_, static_cast<int>(n), left, 0, 1, right, 0, 1);
+            Narrow(left, right, n, width_);
             for (size_t i = 0; i < n; ++i) {
                 mix[2 * i] += static_cast<int32_t>(std::lrint(left[i] * kSynthLevel));
                 mix[2 * i + 1] += static_cast<int32_t>(std::lrint(right[i] * kSynthLevel));
@@ -404,12 +416,8 @@ private:
         RouteLibraryMessages();
         const std::string path = soundfont_.empty() ? DefaultSoundfont() : soundfont_;
         settings_ = new_fluid_settings();
-        fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
-        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-        // As loud as the chips are (about -21 LUFS for the game's sound,
-        // with its true peaks well below full scale) with the small and the
-        // large General MIDI soundfonts alike.
-        fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+        ConfigureSynth(settings_, effects_);
+        fluid_settings_setnum(settings_, "synth.gain", kSynthGain * std::pow(10.0, kHeadroom / 200.0));
         synth_ = new_fluid_synth(settings_);
         if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
             Message("no MIDI synthesiser: cannot load the soundfont " +
@@ -417,8 +425,28 @@ private:
             Close();
             return;
         }
+        levels_ = LevelsOf(path, effects_);
+        width_ = StereoWidth(effects_);
         if (watch_.Mt32()) StandInForMt32();
         mixer_.AddSource(this);
+    }
+
+    // Before a note: the channel's effects, and its attenuation for the
+    // sound it plays now, which brings that sound to its loudness on the
+    // reference sound set.
+    void Level(int ch) {
+        fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, ch);
+        int attenuation = kHeadroom;
+        if (preset) {
+            const int bank = fluid_preset_get_banknum(preset);
+            const int program = fluid_preset_get_num(preset);
+            const int gain = GainOf(levels_, bank == 128 ? kDrumKitSound : program & 127);
+            attenuation = std::clamp(kHeadroom - gain, 0, kMostAttenuation);
+        }
+        if (applied_[ch] == kUnset) PrepareChannel(synth_, ch, effects_);
+        if (applied_[ch] != attenuation)
+            fluid_synth_set_gen(synth_, ch, GEN_ATTENUATION, static_cast<float>(attenuation));
+        applied_[ch] = attenuation;
     }
 
     // The program plays an MT-32: its bend range, on every channel.
@@ -426,8 +454,18 @@ private:
         for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
     }
 
+    static constexpr int kUnset = -1;
+
     machine::Mixer& mixer_;
     std::string soundfont_;
+    bool effects_;  // the soundfont's own effects, not a General MIDI module's
+    double width_ = 1;
+    SoundfontLevels levels_{};
+    std::array<int, 16> applied_ = [] {
+        std::array<int, 16> a{};
+        a.fill(kUnset);
+        return a;
+    }();  // each channel's attenuation, once its effects are set
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool failed_ = false;
@@ -491,14 +529,19 @@ std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const m
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
+std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target, std::string& why) {
+    RouteLibraryMessages();
     auto midi = std::make_unique<AlsaMidi>();
-    if (!midi->Open(target)) return nullptr;
+    if (auto error = midi->Open(target)) {
+        why = *error;
+        return nullptr;
+    }
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
-    return std::make_unique<SynthMidi>(mixer, soundfont);
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont,
+                                                 bool soundfontEffects) {
+    return std::make_unique<SynthMidi>(mixer, soundfont, soundfontEffects);
 }
 
 }  // namespace host

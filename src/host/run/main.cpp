@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     if (options.listMidiPorts) {
         std::string ports;
-        if (auto error = host::ListMidiPorts(ports)) return Fail(1, *error);
+        if (auto error = host::ListMidiPorts(ports)) return Fail(host::kNoSequencerExit, "no MIDI ports: " + *error);
         std::fputs(ports.c_str(), stdout);
         return 0;
     }

@@ -182,12 +182,15 @@ std::string SetMidi(std::string_view v, Options& o) {
     std::string text;
     if (const std::string error = LongPath(v); !error.empty()) return error;
     o.listMidiPorts = false;
-    if (v == "synth") {
+    o.midiEffects = false;
+    if (v == "synth" || v == "synth-effects") {
         o.midi = MidiKind::Synth;
         o.midiTarget.clear();
-    } else if (Split(v, "synth", text)) {
+        o.midiEffects = v == "synth-effects";
+    } else if (Split(v, "synth", text) || Split(v, "synth-effects", text)) {
         o.midi = MidiKind::Synth;
         o.midiTarget = text;
+        o.midiEffects = v.starts_with("synth-effects:");
     } else if (Split(v, "alsa", text)) {
         o.midi = MidiKind::Alsa;
         o.midiTarget = text;
@@ -199,7 +202,8 @@ std::string SetMidi(std::string_view v, Options& o) {
     } else if (v == "list") {
         o.listMidiPorts = true;
     } else {
-        return Quote(v) + " is not one of synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
+        return Quote(v) +
+               " is not one of synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
     }
     return {};
 }
@@ -313,9 +317,10 @@ constexpr HostOption kHostOptions[] = {
     {"--cards", "LIST", "", SetCards, Complete::Words},
     {"--opl", "accurate|fast", "the AdLib's emulator: accurate (Nuked,\nthe default) or fast (Woody)", SetOpl,
      Complete::Words},
-    {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
-     "the MIDI interface's output (default:\nsynth, the system's soundfont; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
-     SetMidi, Complete::Words, "synth synth:<soundfont> alsa: file:<file> none list"},
+    {"--midi", "synth[:SF2]|synth-effects[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
+     "the MIDI interface's output (default:\nsynth, the system's soundfont;\nsynth-effects: with the soundfont's own\nreverb and chorus; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
+     SetMidi, Complete::Words,
+     "synth synth:<soundfont> synth-effects synth-effects:<soundfont> alsa: file:<file> none list"},
     {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", SetAudio, Complete::Words,
      "sdl wav:<file> none"},
     {"--volume", "0..100",
@@ -481,7 +486,8 @@ constexpr std::string_view kSwitchesName = "switches";
 // What an option's value may be, as its errors say it.
 std::string Needs(const HostOption& h) {
     constexpr std::pair<std::string_view, std::string_view> kNeeds[] = {
-        {"--midi", "synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
+        {"--midi",
+         "synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
         {"--audio", "sdl, wav:PATH, none"},
         {"--volume", "a whole number from 0 to 100"},
         {"--snap", "TICK:FILE with a tick in decimal and a FILE ending in .png or .bin"},

@@ -39,7 +39,8 @@ struct Options {
     SoundCards cards;
     machine::OplEmulator opl = machine::OplEmulator::Accurate;
     MidiKind midi = MidiKind::Synth;
-    std::string midiTarget;  // soundfont, ALSA client:port, or file path
+    std::string midiTarget;    // soundfont, ALSA client:port, or file path
+    bool midiEffects = false;  // the synthesiser with the soundfont's own effects
     AudioKind audio = AudioKind::Auto;
     std::string wavPath;
     machine::ClockMode clock = machine::ClockMode::Real;
@@ -75,6 +76,8 @@ struct Options {
     std::string commandTail;  // the program's switches joined by single blanks
 };
 
+// --midi=list without an ALSA sequencer ends the run with this exit code.
+inline constexpr int kNoSequencerExit = 69;
 // Bad host options, and a config file named with --config that cannot be
 // read, end the run with this exit code.
 inline constexpr int kBadOptionExit = 64;
