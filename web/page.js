@@ -162,7 +162,7 @@ const Zubi = window.Zubi = {
   ended(code) {
     this.running = false;
     this.exitCode = code;
-    status(`The program has ended (exit code ${code}).`);
+    status(`${wasReset ? 'The high scores were reset. ' : ''}The program has ended (exit code ${code}).`);
     // A stored table the program cannot read stops every start: the way
     // back is offered with the error.
     if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;

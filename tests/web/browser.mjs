@@ -47,8 +47,6 @@ export const ENGINES = {
       'network.dns.localDomains': 'zubi.test',
       'dom.security.https_first': false,
       'dom.security.https_only_mode': false,
-      // The test's gamepad stands in for the browser's own.
-      'dom.gamepad.enabled': true,
     },
   },
 };

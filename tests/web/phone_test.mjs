@@ -12,10 +12,35 @@ const box = (t, selector) => t.js((s) => {
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
 }, selector);
 
+// A finger on the screen: the engine's own touches where it makes them
+// (Chromium); elsewhere (headless Firefox synthesizes no touches on a
+// desktop) the pointer events a touch gives, made in the page.
+async function touch(t, what, x, y) {
+  if (t.engine === 'chromium') {
+    const ts = t.page.touchscreen;
+    if (what === 'down') await ts.touchStart(x, y);
+    else if (what === 'move') await ts.touchMove(x, y);
+    else await ts.touchEnd();
+    return;
+  }
+  await t.js((w, px, py) => {
+    const type = { down: 'pointerdown', move: 'pointermove', up: 'pointerup' }[w];
+    if (w === 'down') window.touchTarget = document.elementFromPoint(px, py);
+    const at = w === 'up' ? window.lastTouch : { x: px, y: py };
+    window.lastTouch = at;
+    window.touchTarget.dispatchEvent(new PointerEvent(type, {
+      pointerId: 7, pointerType: 'touch', isPrimary: true, clientX: at.x, clientY: at.y, bubbles: true,
+      cancelable: true, buttons: w === 'up' ? 0 : 1,
+    }));
+  }, what, x, y);
+}
+
 // The centre of an element, as a tap puts it.
 async function tap(t, selector) {
   const r = await box(t, selector);
-  await t.page.touchscreen.tap(r.left + r.width / 2, r.top + r.height / 2);
+  const x = r.left + r.width / 2, y = r.top + r.height / 2;
+  await touch(t, 'down', x, y);
+  await touch(t, 'up', x, y);
 }
 
 // The page on a phone's screen.  An engine that cannot make its screen a
@@ -63,10 +88,10 @@ export const tests = [
       const c = await box(t, '#canvas');
       let before = await t.eaterX();
       const y = c.top + c.height / 2;
-      await t.page.touchscreen.touchStart(c.left + 60, y);
-      await t.page.touchscreen.touchMove(c.left + 120, y);
-      await t.page.touchscreen.touchMove(c.left + 200, y);
-      await t.page.touchscreen.touchEnd();
+      await touch(t, 'down', c.left + 60, y);
+      await touch(t, 'move', c.left + 120, y);
+      await touch(t, 'move', c.left + 200, y);
+      await touch(t, 'up');
       await t.until(async () => (await t.eaterX()) - before > 8, 10000, 'a swipe to the right steers right');
       before = await t.eaterX();
       await tap(t, '#pad-left');
@@ -76,7 +101,7 @@ export const tests = [
     },
   },
   {
-    name: 'on a phone O has a button: the sound is turned off and on',
+    name: 'on a phone O has a button that gives the program its key',
     async run(t) {
       await phone(t, PORTRAIT);
       // The key reaches the program as the keyboard's O does.
