@@ -78,6 +78,8 @@ const Zubi = window.Zubi = {
   showPaused(paused) {
     $('paused').textContent = document.hidden ? 'Paused while the page is hidden' : 'Paused: a key goes on';
     $('paused').hidden = !paused;
+    // The synthesiser's held notes and the worklet's reserve wait too.
+    if (audioContext) (paused ? audioContext.suspend() : audioContext.resume()).catch(() => {});
   },
 
   // ---- the picture
