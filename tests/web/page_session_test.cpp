@@ -165,18 +165,18 @@ TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
         const char* code = "";
     };
     for (const Case& c :
-         {Case{"a", false, 0x1E, 'a'},       Case{"A", false, 0x1E, 'A'},        Case{"!", false, 0x02, '!'},
-          Case{"8", false, 0x09, '8'},       Case{"ArrowUp", false, 0x48, 0},    Case{"ArrowDown", false, 0x50, 0},
+         {Case{"a", false, 0x1E, 'a'}, Case{"A", false, 0x1E, 'A'}, Case{"!", false, 0x02, '!'},
+          Case{"8", false, 0x09, '8'}, Case{"ArrowUp", false, 0x48, 0}, Case{"ArrowDown", false, 0x50, 0},
           Case{"ArrowLeft", false, 0x4B, 0}, Case{"ArrowRight", false, 0x4D, 0}, Case{"Enter", false, 0x1C, 0x0D},
-          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20},       Case{"Backspace", false, 0x0E, 0x08},
-          Case{"F1", false, 0x3B, 0},        Case{"F10", false, 0x44, 0},        Case{"Home", false, 0x47, 0},
-          Case{"End", false, 0x4F, 0},       Case{"PageUp", false, 0x49, 0},     Case{"PageDown", false, 0x51, 0},
-          Case{"Insert", false, 0x52, 0},    Case{"Delete", false, 0x53, 0},     Case{"c", true, 0x2E, 0x03},
+          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20}, Case{"Backspace", false, 0x0E, 0x08},
+          Case{"F1", false, 0x3B, 0}, Case{"F10", false, 0x44, 0}, Case{"Home", false, 0x47, 0},
+          Case{"End", false, 0x4F, 0}, Case{"PageUp", false, 0x49, 0}, Case{"PageDown", false, 0x51, 0},
+          Case{"Insert", false, 0x52, 0}, Case{"Delete", false, 0x53, 0}, Case{"c", true, 0x2E, 0x03},
           // The steering places give the US letters on any layout (AZERTY's
           // Z and Q, Dvorak's comma); the other letters stay the layout's.
-          Case{"z", false, 0x11, 'w', "KeyW"}, Case{"Q", false, 0x1E, 'A', "KeyA"},
-          Case{",", false, 0x11, 'w', "KeyW"}, Case{"o", false, 0x1F, 's', "KeyS"},
-          Case{"w", false, 0x11, 'w', "KeyZ"}, Case{"j", false, 0x24, 'j', "KeyJ"}}) {
+          Case{"z", false, 0x11, 'w', "KeyW"}, Case{"Q", false, 0x1E, 'A', "KeyA"}, Case{",", false, 0x11, 'w', "KeyW"},
+          Case{"o", false, 0x1F, 's', "KeyS"}, Case{"w", false, 0x11, 'w', "KeyZ"},
+          Case{"j", false, 0x24, 'j', "KeyJ"}}) {
         host::web::page::Key k;
         k.key = c.key;
         k.code = c.code;
@@ -205,7 +205,7 @@ TEST(PageSession, AGamepadWithoutJoyGivesTheGamesKeys) {
     struct Step {
         const char* what;
         double x, y;
-        int button;  // held, or -1
+        int button;    // held, or -1
         uint8_t scan;  // the key it gives, or 0 for none
     };
     for (const Step& s : {Step{"the stick left", -1, 0, -1, 0x4B}, Step{"held there", -0.9, 0.1, -1, 0},

@@ -51,7 +51,7 @@ bool Hidden() {
 }
 
 void ShowPaused(bool paused) {
-    EM_ASM({ Zubi.showPaused($0 !== 0); }, paused);
+    EM_ASM({ Zubi.showPaused($0 != = 0); }, paused);
 }
 
 void OnKeyDown(bool (*handler)(const Key& key)) {
