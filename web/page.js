@@ -147,6 +147,9 @@ const Zubi = window.Zubi = {
     sendMidi(bytes);
   },
 
+  // ---- the scores: a game's entry is in the program's table
+  keepScores(table) { ScoreStore.keep(table); },
+
   // ---- the end
   ended(code) {
     this.running = false;
@@ -244,6 +247,8 @@ async function prepareFiles() {
   for (const f of KEPT_FILES) {
     try { FS.writeFile(`${GAME_DIR}/${f}`, FS.readFile(`${SAVE_DIR}/${f}`)); } catch (e) { /* none kept yet */ }
   }
+  keptAtStart = readKept();
+  ScoreStore.loaded(keptAtStart);
   if (params.has('input')) {
     try { FS.mkdir('/tmp'); } catch (e) { /* there */ }
     FS.writeFile('/tmp/input.txt', params.get('input'));
@@ -251,12 +256,19 @@ async function prepareFiles() {
   FS.chdir(GAME_DIR);
 }
 
+// The table as the program's directory holds it (null: none).
+function readKept() {
+  try { return Module.FS.readFile(`${GAME_DIR}/SCORES.DAT`); } catch (e) { return null; }
+}
+let keptAtStart = null;
+
+// The table the program wrote at its end, merged into the stored one
+// (web/store.js); a table it did not rewrite is stored already.
 async function saveKept() {
-  const FS = Module.FS;
-  for (const f of KEPT_FILES) {
-    try { FS.writeFile(`${SAVE_DIR}/${f}`, FS.readFile(`${GAME_DIR}/${f}`)); } catch (e) { /* not written */ }
-  }
-  await syncSave(false);
+  const now = readKept();
+  const same = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
+  if (!now || now.length < 49 || same(now, keptAtStart)) return;
+  await ScoreStore.keep(now.slice(0, 49));
 }
 
 // Resetting the high scores: the stored table goes (the program starts the
@@ -264,8 +276,7 @@ async function saveKept() {
 async function resetScores() {
   $('reset-scores').disabled = true;
   if (Zubi.saving) await Zubi.saving;
-  try { Module.FS.unlink(`${SAVE_DIR}/SCORES.DAT`); } catch (e) { /* none kept */ }
-  await syncSave(false);
+  await ScoreStore.reset();
   sessionStorage.setItem(RESET_DONE, '1');
   rememberChoices();
   location.reload();

@@ -14,6 +14,7 @@
 
 #include "host/run/input.h"
 #include "host/web/web_page.h"
+#include "host/web/web_scores.h"
 #include "host/web/web_sound.h"
 #include "machine/keyboard.h"
 #include "machine/pc.h"
@@ -110,6 +111,10 @@ PadState SamplePad() {
     return s;
 }
 
+// A game's score is in the program's table: the page stores it now, so that
+// closing the tab or the browser later loses nothing.
+void KeepScores(const TableBytes& table) { page::KeepScores(table.data(), table.size()); }
+
 // How long the virtual clock may keep the browser's thread before the page
 // gets it back for painting and events.
 constexpr double kVirtualSliceMs = 25;
@@ -124,6 +129,7 @@ public:
     }
 
     void Poll() override {
+        WatchScores(&KeepScores);
         for (const InputEvent& e : g_events) Deliver(m_, e);
         g_events.clear();
         const double now = page::NowMs();

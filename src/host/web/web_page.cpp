@@ -3,6 +3,7 @@
 // its HTML5 API for keys and gamepads, EM_ASM for the calls into the page's
 // script.  Built only for the page.
 #include "host/web/web_page.h"
+#include "host/web/web_scores.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -90,8 +91,38 @@ void Midi(const uint8_t* bytes, size_t size, double timeMs) {
     EM_ASM({ Zubi.midi(HEAPU8.slice($0, $0 + $1), $2); }, bytes, size, timeMs);
 }
 
+void KeepScores(const uint8_t* table, size_t size) {
+    EM_ASM({ Zubi.keepScores(HEAPU8.slice($0, $0 + $1)); }, table, size);
+}
+
 void Ended(int code) {
     EM_ASM({ Zubi.ended($0); }, code);
 }
 
 }  // namespace host::web::page
+
+// The page's merge of a table to store with the one another tab stored
+// (web_scores.h), called by the page's script inside its storage's
+// transaction: the stored table (its size given), the one this tab last
+// stored or loaded, the program's, and the result, 49 bytes each but the
+// first, in the buffer zubi_tables() answers.
+namespace {
+constexpr size_t kStoredMax = 256;
+uint8_t g_tables[kStoredMax + 3 * host::web::TableBytes().size()];
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* zubi_tables() { return g_tables; }
+
+// `storedSize`: the bytes of the stored table (-1: none); `seenKnown`: 0
+// when this tab loaded no table (it began with the built-in one).
+extern "C" EMSCRIPTEN_KEEPALIVE void zubi_merge_tables(int storedSize, int seenKnown) {
+    using host::web::TableBytes;
+    const size_t n = TableBytes().size();
+    TableBytes seen, now;
+    std::copy_n(g_tables + kStoredMax, n, seen.begin());
+    std::copy_n(g_tables + kStoredMax + n, n, now.begin());
+    if (!seenKnown) seen = host::web::DefaultTable();
+    const TableBytes out = host::web::MergeTables(storedSize < 0 ? nullptr : g_tables,
+                                                  static_cast<size_t>(std::max(storedSize, 0)), seen, now);
+    std::copy(out.begin(), out.end(), g_tables + kStoredMax + 2 * n);
+}

@@ -60,6 +60,10 @@ void Audio(const int16_t* samples, size_t count);
 // synthesiser or the Web MIDI output the page chose.
 void Midi(const uint8_t* bytes, size_t size, double timeMs);
 
+// The program's high-score table (the 49 bytes of SCORES.DAT) after a game's
+// score went into it, for the page to store at once.
+void KeepScores(const uint8_t* table, size_t size);
+
 // The program has ended with exit code `code`.
 void Ended(int code);
 
