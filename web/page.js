@@ -141,11 +141,12 @@ const Zubi = window.Zubi = {
   },
   // A whole MIDI message (bytes), at timeMs of emulated time: played as it
   // comes, as the program's time follows the page's.
-  midi(bytes, timeMs) {
+  midi(bytes, timeMs, standIn = -1) {
     this.midiMessages++;
     this.midiLastMs = timeMs;
-    sendMidi(bytes);
+    sendMidi(bytes, standIn);
   },
+  midiNotesUnheard: 0,  // notes that came before the synthesiser was ready
 
   // ---- the scores: a game's entry is in the program's table
   keepScores(table) { ScoreStore.keep(table); },
@@ -312,13 +313,49 @@ let synthLoading = null;
 let synthMeter = null;  // the synthesiser's level, for tests
 const synthQueue = [];
 
-function sendMidi(bytes) {
-  if (midiOutput) { midiOutput.send(bytes); return; }
-  if ($('midi').value !== 'synth' || !audioContext) return;
-  if (synth) { playOnSynth(bytes); return; }
-  synthQueue.push(bytes);
-  if (!synthLoading) synthLoading = loadSynth();
+// What the General MIDI synthesiser plays for a message (standIn: see
+// web_page.h): an MT-32's program becomes the one that stands in for it, and
+// its channel bends 12 semitones as an MT-32's does; what only an MT-32
+// takes is skipped.
+function forSynth(bytes, standIn) {
+  if (standIn === -2) return [];
+  if (standIn < 0) return [bytes];
+  const cc = 0xB0 | (bytes[0] & 0x0F);
+  return [[bytes[0], standIn], [cc, 101, 0], [cc, 100, 0], [cc, 6, 12], [cc, 38, 0]];
 }
+
+// Until the synthesiser is ready, what sets up its channels waits for it;
+// notes do not (they would all sound at once, late).  The soundfont is
+// fetched at the first message, while the title shows.
+function sendMidi(bytes, standIn) {
+  if (midiOutput) { midiOutput.send(bytes); return; }
+  if ($('midi').value !== 'synth') return;
+  fetchSynth();
+  for (const m of forSynth(bytes, standIn)) {
+    if (synth) playOnSynth(m);
+    else if ((m[0] & 0xF0) === 0x90 && m[2] > 0) Zubi.midiNotesUnheard++;
+    else if ((m[0] & 0xE0) !== 0x80) synthQueue.push(m);
+  }
+  if (!synth && !synthLoading && audioContext) synthLoading = loadSynth();
+}
+
+// The synthesiser's files, fetched once and all at once: when the page
+// loads if its switches name a MIDI device, else at the first MIDI message.
+const SYNTH_FILES = ['synth/js-synthesizer.min.js', 'synth/libfluidsynth-2.4.6.js',
+  'synth/js-synthesizer.worklet.min.js', 'synth/gm.sf2'];
+let synthFiles = null;
+function fetchSynth() {
+  if (!synthFiles) {
+    synthFiles = SYNTH_FILES.map((f) => fetch(f).then((r) => {
+      if (!r.ok) throw new Error(`cannot load ${f}`);
+      return r.arrayBuffer();
+    }));
+    for (const p of synthFiles) p.catch(() => { /* reported when the synthesiser loads */ });
+  }
+  return synthFiles;
+}
+const scriptUrl = (bytes) => URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+if ($('midi').value === 'synth' && switches().some((w) => /^\/(gm|mt32|midi)$/i.test(w))) fetchSynth();
 
 function loadScript(src) {
   return new Promise((resolve, reject) => {
@@ -333,9 +370,10 @@ function loadScript(src) {
 async function loadSynth() {
   try {
     status('Loading the General MIDI synthesiser…');
-    await loadScript('synth/js-synthesizer.min.js');
-    await audioContext.audioWorklet.addModule('synth/libfluidsynth-2.4.6.js');
-    await audioContext.audioWorklet.addModule('synth/js-synthesizer.worklet.min.js');
+    const [main, fluid, worklet, font] = fetchSynth();
+    await loadScript(scriptUrl(await main));
+    await audioContext.audioWorklet.addModule(scriptUrl(await fluid));
+    await audioContext.audioWorklet.addModule(scriptUrl(await worklet));
     const s = new JSSynth.AudioWorkletNodeSynthesizer();
     s.init(audioContext.sampleRate);
     const node = s.createAudioNode(audioContext);
@@ -343,8 +381,7 @@ async function loadSynth() {
     synthMeter = audioContext.createAnalyser();
     synthMeter.fftSize = 2048;
     node.connect(synthMeter);
-    const font = await (await fetch('synth/gm.sf2')).arrayBuffer();
-    await s.loadSFont(font);
+    await s.loadSFont(await font);
     synth = s;
     status('Playing.');
     for (const m of synthQueue.splice(0)) playOnSynth(m);

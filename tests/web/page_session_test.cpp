@@ -35,6 +35,7 @@ struct FakePage {
     std::string console;
     std::vector<std::vector<uint8_t>> midi;
     std::vector<double> midiMs;
+    std::vector<int> standIn;
     bool (*onKey)(const host::web::page::Key&) = nullptr;
     struct Kept {
         std::vector<uint8_t> table;
@@ -64,9 +65,10 @@ void Snap(const std::string& name, uint64_t tick) { g_page.snaps.push_back({name
 void Console(const char* bytes, size_t size) { g_page.console.append(bytes, size); }
 bool HasAudio() { return false; }
 void Audio(const int16_t*, size_t) {}
-void Midi(const uint8_t* bytes, size_t size, double timeMs) {
+void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn) {
     g_page.midi.emplace_back(bytes, bytes + size);
     g_page.midiMs.push_back(timeMs);
+    g_page.standIn.push_back(standIn);
 }
 void KeepScores(const uint8_t* table, size_t size) { g_page.kept.push_back({{table, table + size}, g_page.console}); }
 void Ended(int) {}
@@ -252,3 +254,35 @@ TEST(PageMidi, ReceivesWholeMessages) {
 }
 
 }  // namespace
+
+// The page's synthesiser stands in for an MT-32 as the native one does: a
+// program that begins with its program changes plays an MT-32, whose
+// sounds become their General MIDI neighbours and whose own messages the
+// synthesiser skips; a program that sets its bend range first plays
+// General MIDI as it is.
+TEST(PageMidi, TellsTheSynthesiserWhatStandsInForAnMt32) {
+    using host::web::page::kAsItIs;
+    using host::web::page::kSkip;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<int> standIn;
+    };
+    const Case cases[] = {
+        {"MT-32: Square Wave, Syn Bass 1, Whistle 1",
+         {0xC1, 47, 0xC2, 28, 0xC5, 108, 0x91, 60, 100},
+         {80, 38, 79, kAsItIs}},
+        {"MT-32 by its own message", {0xF0, 0x41, 0x10, 0x16, 0x12, 0xF7, 0xC1, 47}, {kSkip, 80}},
+        {"General MIDI: the bend range first",
+         {0xB1, 101, 0, 0xB1, 100, 0, 0xB1, 6, 12, 0xC1, 80, 0xF0, 0x41, 0x10, 0x16, 0xF7},
+         {kAsItIs, kAsItIs, kAsItIs, kAsItIs, kAsItIs}},
+    };
+    for (const Case& c : cases) {
+        machine::PcConfig config;
+        const auto pc = machine::BuildPc(config);
+        g_page = FakePage{};
+        const auto midi = host::web::OpenPageMidi(pc->machine());
+        for (uint8_t b : c.bytes) midi->Byte(b);
+        EXPECT_EQ(g_page.standIn, c.standIn) << c.name;
+    }
+}

@@ -87,8 +87,8 @@ void Audio(const int16_t* samples, size_t count) {
     EM_ASM({ Zubi.audio(HEAP16.subarray($0 >> 1, ($0 >> 1) + $1)); }, samples, count);
 }
 
-void Midi(const uint8_t* bytes, size_t size, double timeMs) {
-    EM_ASM({ Zubi.midi(HEAPU8.slice($0, $0 + $1), $2); }, bytes, size, timeMs);
+void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn) {
+    EM_ASM({ Zubi.midi(HEAPU8.slice($0, $0 + $1), $2, $3); }, bytes, size, timeMs, standIn);
 }
 
 void KeepScores(const uint8_t* table, size_t size) {
