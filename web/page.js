@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 'use strict';
-// The page of zubi: the form that builds the command line, the canvas, the
-// console panel, the sound (an AudioWorklet for the chips, js-synthesizer
-// or a Web MIDI output for the MIDI interface) and the storage of
-// SCORES.DAT in IndexedDB.  The program (zubi.js, zubi.wasm) calls the
-// functions of `Zubi`.
+// The page of zubi: the settings that build the command line, the canvas,
+// the console panel, the sound (an AudioWorklet for the chips,
+// js-synthesizer or a Web MIDI output for the MIDI interface) and the
+// storage of SCORES.DAT in IndexedDB.  The program (zubi.js, zubi.wasm)
+// starts as soon as it has loaded, silent; the player's first key, click or
+// tap turns the sound on.  It calls the functions of `Zubi`.  The touch
+// controls, the keys the page keeps for itself and fullscreen are in
+// controls.js.
 //
-// The address may give what the form gives: ?switches=/adlib /joy&
+// The address may give what the settings give: ?switches=/adlib /joy&
 // machine=ega&midi=none&integer=1; and for unattended runs clock=virtual, input=SCRIPT
 // (the text of an input script), snap=TICK:NAME.png (repeatable, the canvas
-// at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST, omit=FILE
-// (a data file left out) and start=1 (start without the button).
+// at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST and omit=FILE
+// (a data file left out).
 
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
@@ -36,6 +39,8 @@ const RESET_DONE = 'zubi-scores-reset';  // sessionStorage: the reload after a r
 const Zubi = window.Zubi = {
   ready: false,        // the program is loaded
   running: false,
+  args: null,          // the command line it was started with
+  offlineReady: false, // the page's files are kept for offline play
   exitCode: null,
   saved: false,        // SCORES.DAT is in IndexedDB after the end
   saving: null,        // the promise of that save
@@ -67,7 +72,12 @@ const Zubi = window.Zubi = {
   wake() { if (this.wakeUp) channel.port2.postMessage(0); },
   takesKeys() {
     const a = document.activeElement;
-    return this.running && !(a && /^(INPUT|SELECT|TEXTAREA|BUTTON)$/.test(a.tagName) && a.id !== 'start');
+    return this.running && !(a && /^(INPUT|SELECT|TEXTAREA|BUTTON|SUMMARY)$/.test(a.tagName));
+  },
+  // The game is paused (the page hidden, or the Pause key): the page says so.
+  showPaused(paused) {
+    $('paused').textContent = document.hidden ? 'Paused while the page is hidden' : 'Paused: a key goes on';
+    $('paused').hidden = !paused;
   },
 
   // ---- the picture
@@ -126,8 +136,9 @@ const Zubi = window.Zubi = {
   },
 
   // ---- the sound
-  hasAudio() { return chipNode !== null; },
+  hasAudio() { return chipNode !== null && audioContext.state === 'running'; },
   audio(samples) {
+    if (!this.hasAudio()) return;  // no sound yet, or none in this browser
     const f = new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
     chipNode.port.postMessage(f, [f.buffer]);
@@ -155,14 +166,13 @@ const Zubi = window.Zubi = {
   ended(code) {
     this.running = false;
     this.exitCode = code;
-    status(`The program has ended (exit code ${code}).`);
+    status(`${wasReset ? 'The high scores were reset. ' : ''}The program has ended (exit code ${code}).`);
     // A stored table the program cannot read stops every start: the way
     // back is offered with the error.
     if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;
     this.saving = saveKept().then(() => {
       this.saved = true;
-      $('start').textContent = 'Play again';
-      $('start').disabled = false;
+      $('again').hidden = false;
     });
   },
 };
@@ -173,17 +183,37 @@ channel.port1.onmessage = () => Zubi.resume();
 function status(text) { $('status').textContent = text; }
 
 // ---- the canvas at 4:3: the picture's width, three quarters of it high,
-// fitted to the screen area (or its largest whole multiple that fits)
+// fitted to the screen area; or with whole-number scaling every pixel of
+// the canvas a whole number of the screen's pixels across and down, the
+// multiples that come nearest to 4:3 and fill the most of the area
 function layout() {
   const box = $('screen');
+  const bw = box.clientWidth, bh = box.clientHeight;
   const lw = canvas.width, lh = canvas.width * 3 / 4;
-  let k = Math.min(box.clientWidth / lw, box.clientHeight / lh);
-  if ($('integer').checked && k >= 1) k = Math.floor(k);
-  canvas.style.width = `${Math.round(lw * k)}px`;
-  canvas.style.height = `${Math.round(lh * k)}px`;
+  const k = Math.min(bw / lw, bh / lh);
+  let w = lw * k, h = lh * k;
+  if ($('integer').checked) {
+    const dpr = window.devicePixelRatio || 1;
+    let best = null;
+    for (let kx = 1; canvas.width * kx / dpr <= bw; ++kx) {
+      for (let ky = 1; canvas.height * ky / dpr <= bh; ++ky) {
+        const cw = canvas.width * kx / dpr, ch = canvas.height * ky / dpr;
+        const off = Math.abs(Math.log(ch / cw / 0.75));
+        if (!best || off < best.off - 1e-9 || (Math.abs(off - best.off) < 1e-9 && cw * ch > best.w * best.h)) {
+          best = { off, w: cw, h: ch };
+        }
+      }
+    }
+    if (best) ({ w, h } = best);
+  } else {
+    w = Math.floor(w);
+    h = Math.floor(h);
+  }
+  canvas.style.width = `${w}px`;
+  canvas.style.height = `${h}px`;
 }
 window.addEventListener('resize', layout);
-$('integer').addEventListener('change', layout);
+document.addEventListener('fullscreenchange', layout);
 
 // ---- the form, from the address first: the sound switch and /joy have
 // fields of their own, the other switches stay as they are written
@@ -205,6 +235,16 @@ function switches() {
 showSwitches(params.get('switches') || '');
 for (const id of ['machine', 'midi']) if (params.has(id)) $(id).value = params.get(id);
 $('integer').checked = params.get('integer') === '1';
+
+// A changed setting starts the program again with it (the page is loaded
+// again with the new address); the scaling only changes the picture.
+function restart() {
+  rememberChoices();
+  location.reload();
+}
+for (const id of ['sound', 'joy', 'switches', 'machine', 'midi']) $(id).addEventListener('change', restart);
+$('setup').addEventListener('submit', (e) => { e.preventDefault(); restart(); });
+$('integer').addEventListener('change', () => { rememberChoices(); layout(); });
 
 function commandLine() {
   const args = [`--machine=${$('machine').value}`];
@@ -285,25 +325,76 @@ async function resetScores() {
 $('reset-scores').addEventListener('click', resetScores);
 const wasReset = sessionStorage.getItem(RESET_DONE) === '1';
 sessionStorage.removeItem(RESET_DONE);
+if (wasReset) status('The high scores were reset.');
 
-// ---- sound: one AudioContext at the mixer's rate, made at the start gesture
+// ---- sound: one AudioContext at the mixer's rate, made at the player's
+// first gesture.  Nothing waits for it: the game plays silently until it
+// runs, and where it cannot run the sound line says why.
 const AUDIO_RATE = 48000;
 let audioContext = null;
 let chipNode = null;
+// How long the browser may take to start its sound output.
+const AUDIO_PATIENCE_MS = 3000;
 
-async function startAudio() {
+function soundLine(text) {
+  $('sound-line').textContent = text;
+  $('sound-line').hidden = text === '';
+}
+
+// Why this page can have no sound at all, or ''.
+function noSoundHere() {
+  if (!window.isSecureContext) {
+    return 'No sound: sound needs https (or this computer\'s own address, such as 127.0.0.1).';
+  }
+  if (!window.AudioContext || !window.AudioWorkletNode) return 'No sound: this browser has no Web Audio worklets.';
+  return '';
+}
+
+function enableSound() {
+  if (audioContext || noSoundHere()) return;
   try {
     audioContext = new AudioContext({ sampleRate: AUDIO_RATE, latencyHint: 'interactive' });
-    await audioContext.audioWorklet.addModule('worklet.js');
+  } catch (e) {
+    soundLine(`No sound: the browser gave no sound output (${e.message}).`);
+    return;
+  }
+  const shown = () => { if (Zubi.hasAudio()) soundLine(''); };
+  audioContext.onstatechange = shown;
+  audioContext.resume().then(shown, () => {});
+  audioContext.audioWorklet.addModule('worklet.js').then(() => {
     chipNode = new AudioWorkletNode(audioContext, 'zubi-chips', { numberOfInputs: 0, outputChannelCount: [2] });
     chipNode.port.onmessage = (e) => { Zubi.audioStats = e.data; };
     chipNode.connect(audioContext.destination);
-    await audioContext.resume();
-  } catch (e) {
-    chipNode = null;
-    Zubi.print(`zubi: no sound in this browser (${e.message})\n`);
+    shown();
+  }, (e) => soundLine(`No sound: the page's sound worklet did not load (${e.message}).`));
+}
+
+// After a gesture the browser starts its sound output, or the line says so.
+let patience = 0;
+function awaitSound() {
+  if (patience || !audioContext) return;
+  patience = setTimeout(() => {
+    if (audioContext.state !== 'running') {
+      soundLine('No sound: the browser did not start its sound output (is there a sound device?). The game plays on silently.');
+    }
+  }, AUDIO_PATIENCE_MS);
+}
+
+// The first key, click or tap anywhere: the sound comes on, and the key or
+// tap goes on to the program as any other does.
+// (A context made without the browser's leave is asked again at the next.)
+function firstGesture() {
+  if (!audioContext) enableSound();
+  else if (audioContext.state === 'suspended') audioContext.resume().catch(() => {});
+  awaitSound();
+  if (audioContext === null || Zubi.hasAudio()) {
+    for (const type of ['keydown', 'pointerdown', 'touchstart']) window.removeEventListener(type, firstGesture, true);
   }
 }
+for (const type of ['keydown', 'pointerdown', 'touchstart']) {
+  window.addEventListener(type, firstGesture, { capture: true, passive: true });
+}
+soundLine(noSoundHere() || 'Sound comes on with your first key, click or tap.');
 
 // ---- MIDI: whole messages (the program cuts the interface's byte stream),
 // to the synthesiser, loaded at the first message, or to a Web MIDI output
@@ -331,6 +422,9 @@ function sendMidi(bytes, standIn) {
   if (midiOutput) { midiOutput.send(bytes); return; }
   if ($('midi').value !== 'synth') return;
   fetchSynth();
+  // The synthesiser is made ready in a context that waits for the player's
+  // gesture, so that it plays from the first note after it.
+  if (!audioContext) enableSound();
   for (const m of forSynth(bytes, standIn)) {
     if (synth) playOnSynth(m);
     else if ((m[0] & 0xF0) === 0x90 && m[2] > 0) Zubi.midiNotesUnheard++;
@@ -426,22 +520,19 @@ if (navigator.requestMIDIAccess) {
 }
 const midiPorts = new Map();
 
-// ---- start
-async function start(event) {
-  if (event) event.preventDefault();
-  if (Zubi.exitCode !== null) { rememberChoices(); location.reload(); return; }
-  if (!Zubi.ready || Zubi.running) return;
-  rememberChoices();
-  for (const el of $('setup').elements) el.disabled = true;
+// ---- start: as soon as the program has loaded
+async function start() {
+  if (!Zubi.ready || Zubi.running || Zubi.exitCode !== null) return;
   midiOutput = midiPorts.get($('midi').value) || null;
-  await startAudio();
+  Zubi.args = commandLine();
   await prepareFiles();
   Zubi.running = true;
-  status('Playing.');
+  status(wasReset ? 'The high scores were reset. Playing.' : 'Playing.');
   canvas.focus();
-  Module.callMain(commandLine());
+  Module.callMain(Zubi.args);
 }
-$('setup').addEventListener('submit', start);
+// Play again: the page starts again, and with it the program.
+$('again').addEventListener('click', restart);
 
 window.addEventListener('pagehide', () => { if (!Zubi.running) return; saveKept(); });
 
@@ -455,11 +546,15 @@ var Module = window.Module = {
   },
   onRuntimeInitialized() {
     Zubi.ready = true;
-    status(wasReset ? 'The high scores were reset. Ready: choose and press Start.' : 'Ready: choose and press Start.');
-    if (params.get('start') === '1') start();
+    start();
   },
 };
-$('start').disabled = false;
+
+// Offline play: the service worker keeps the page's files after one visit.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
+    .then(() => { Zubi.offlineReady = true; }, () => { /* played online only */ });
+}
 const program = document.createElement('script');
 program.src = 'zubi.js';
 document.body.appendChild(program);

@@ -35,12 +35,19 @@ export const ENGINES = {
   chromium: {
     browser: 'chrome',
     executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--window-size=1280,800'],
+    // zubi.test: this machine under a name that is not its own, for a page
+    // that is not a secure context.
+    args: ['--no-sandbox', '--window-size=1280,800', '--host-resolver-rules=MAP zubi.test 127.0.0.1'],
   },
   firefox: {
     browser: 'firefox',
     executablePath: '/usr/bin/firefox-esr',
     args: ['--width=1280', '--height=800'],
+    prefs: {
+      'network.dns.localDomains': 'zubi.test',
+      'dom.security.https_first': false,
+      'dom.security.https_only_mode': false,
+    },
   },
 };
 
@@ -51,6 +58,7 @@ export async function launch(engine, more = {}) {
   if (!e) throw new Error(`no engine ${engine}: ${Object.keys(ENGINES).join(', ')}`);
   return puppeteer.launch({
     browser: e.browser, executablePath: e.executablePath, args: e.args, headless: true,
+    extraPrefsFirefox: e.prefs,
     defaultViewport: { width: 1280, height: 800 }, protocolTimeout: 120000, ...more,
   });
 }
@@ -225,9 +233,8 @@ export class Test {
     await this.waitFor(() => window.Zubi && Zubi.ready, 30000, 'the program to load');
   }
 
-  // The program runs (or has already ended).
+  // The program runs (or has already ended): the page starts it by itself.
   async start() {
-    await this.page.click('#start');
     await this.waitFor(() => Zubi.running || Zubi.exitCode !== null, 10000, 'the program to start');
   }
 
@@ -242,7 +249,7 @@ export class Test {
     for (;;) {
       const v = await this.js(f, ...args).catch((e) => {
         // A page that is loading has no script yet: asked again.
-        if (/context|navigat|destroyed|Execution|undefined|null/i.test(String(e.message))) return undefined;
+        if (/context|navigat|destroyed|Execution|not defined|undefined|null/i.test(String(e.message))) return undefined;
         throw e;
       });
       if (v) return v;
@@ -290,6 +297,13 @@ export class Test {
       }
       assert.fail(`${what}: ${diff} of ${want.width * want.height} pixels differ from the native snapshot`);
     }
+  }
+
+  // A server of the page of the test's own, closed after the test.
+  async serve() {
+    const s = await serve(this.site);
+    this.defer(() => s.close());
+    return s;
   }
 
   // The native program in a directory of its own, removed after the test.

@@ -16,7 +16,7 @@ async function fetched(t, during) {
   const files = new Set();
   const onResponse = (r) => {
     const u = new URL(r.url());
-    if (u.origin === new URL(t.server.base).origin) files.add(decodeURIComponent(u.pathname).replace(/^\//, '') || 'index.html');
+    if (u.protocol === 'http:' && u.origin === new URL(t.server.base).origin) files.add(decodeURIComponent(u.pathname).replace(/^\//, '') || 'index.html');
   };
   t.page.on('response', onResponse);
   try {

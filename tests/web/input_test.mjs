@@ -2,9 +2,10 @@
 // The page's keys and gamepad reach the program.
 import { assert, sleep } from './browser.mjs';
 
-// A pad as the Gamepad API gives one, moved by the test (window.testPad).
+// A pad as the Gamepad API gives one, moved by the test (window.testPad),
+// there from the start of the next page opened.
 export async function plugPad(t) {
-  await t.js(() => {
+  await t.page.evaluateOnNewDocument(() => {
     window.testPad = {
       connected: true, id: 'test pad', index: 0, mapping: 'standard', timestamp: 0,
       axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
@@ -49,8 +50,8 @@ export const tests = [
   {
     name: 'a gamepad calibrates /joy, starts and steers',
     async run(t) {
-      await t.open({ switches: '/joy' });
       await plugPad(t);
+      await t.open({ switches: '/joy' });
       await t.start();
       await t.waitFor(() => Zubi.firstPictureMs !== null, 10000, 'the calibration screen');
       await sleep(500);

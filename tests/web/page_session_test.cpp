@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/harness.h"
@@ -42,6 +43,10 @@ struct FakePage {
         std::string consoleBefore;  // the console text up to then
     };
     std::vector<Kept> kept;
+    bool hidden = false;  // the page, as the test makes it
+    bool paused = false;  // what the page was told to show
+    bool padConnected = false;
+    host::web::page::Gamepad pad;
 };
 FakePage g_page;
 
@@ -55,15 +60,19 @@ double NowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 bool TakesKeys() { return true; }
+bool Hidden() { return g_page.hidden; }
+void ShowPaused(bool paused) { g_page.paused = paused; }
 void OnKeyDown(bool (*handler)(const Key&)) { g_page.onKey = handler; }
-bool FirstGamepad(Gamepad&) { return false; }
+bool FirstGamepad(Gamepad& pad) {
+    pad = g_page.pad;
+    return g_page.padConnected;
+}
 void Present(const uint32_t*, int, int height, bool) {
     ++g_page.presents;
     g_page.height = height;
 }
 void Snap(const std::string& name, uint64_t tick) { g_page.snaps.push_back({name, tick, g_page.presents}); }
 void Console(const char* bytes, size_t size) { g_page.console.append(bytes, size); }
-bool HasAudio() { return false; }
 void Audio(const int16_t*, size_t) {}
 void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn) {
     g_page.midi.emplace_back(bytes, bytes + size);
@@ -178,7 +187,8 @@ TEST(PageSession, TakesTheGamesKeysAndLeavesTheBrowserItsOwn) {
         bool taken;
     };
     for (const Case& c : {Case{"ArrowUp", false, true}, Case{"a", false, true}, Case{"c", true, true},
-                          Case{"Pause", true, true}, Case{"F12", false, false}, Case{"r", true, false}}) {
+                          Case{"Pause", true, true}, Case{"F12", false, false}, Case{"r", true, false},
+                          Case{"Tab", false, false}, Case{"F5", false, false}, Case{"F11", false, false}}) {
         host::web::page::Key k;
         k.key = c.key;
         k.ctrl = c.ctrl;
@@ -201,18 +211,24 @@ TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
         const char* key;
         bool ctrl;
         uint8_t scan, ch;
+        const char* code = "";
     };
     for (const Case& c :
-         {Case{"a", false, 0x1E, 'a'},       Case{"A", false, 0x1E, 'A'},        Case{"!", false, 0x02, '!'},
-          Case{"8", false, 0x09, '8'},       Case{"ArrowUp", false, 0x48, 0},    Case{"ArrowDown", false, 0x50, 0},
+         {Case{"a", false, 0x1E, 'a'}, Case{"A", false, 0x1E, 'A'}, Case{"!", false, 0x02, '!'},
+          Case{"8", false, 0x09, '8'}, Case{"ArrowUp", false, 0x48, 0}, Case{"ArrowDown", false, 0x50, 0},
           Case{"ArrowLeft", false, 0x4B, 0}, Case{"ArrowRight", false, 0x4D, 0}, Case{"Enter", false, 0x1C, 0x0D},
-          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20},       Case{"Backspace", false, 0x0E, 0x08},
-          Case{"Tab", false, 0x0F, 0x09},    Case{"F1", false, 0x3B, 0},         Case{"F10", false, 0x44, 0},
-          Case{"Home", false, 0x47, 0},      Case{"End", false, 0x4F, 0},        Case{"PageUp", false, 0x49, 0},
-          Case{"PageDown", false, 0x51, 0},  Case{"Insert", false, 0x52, 0},     Case{"Delete", false, 0x53, 0},
-          Case{"c", true, 0x2E, 0x03}}) {
+          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20}, Case{"Backspace", false, 0x0E, 0x08},
+          Case{"F1", false, 0x3B, 0}, Case{"F10", false, 0x44, 0}, Case{"Home", false, 0x47, 0},
+          Case{"End", false, 0x4F, 0}, Case{"PageUp", false, 0x49, 0}, Case{"PageDown", false, 0x51, 0},
+          Case{"Insert", false, 0x52, 0}, Case{"Delete", false, 0x53, 0}, Case{"c", true, 0x2E, 0x03},
+          // The steering places give the US letters on any layout (AZERTY's
+          // Z and Q, Dvorak's comma); the other letters stay the layout's.
+          Case{"z", false, 0x11, 'w', "KeyW"}, Case{"Q", false, 0x1E, 'A', "KeyA"}, Case{",", false, 0x11, 'w', "KeyW"},
+          Case{"o", false, 0x1F, 's', "KeyS"}, Case{"w", false, 0x11, 'w', "KeyZ"},
+          Case{"j", false, 0x24, 'j', "KeyJ"}}) {
         host::web::page::Key k;
         k.key = c.key;
+        k.code = c.code;
         k.ctrl = c.ctrl;
         ASSERT_TRUE(g_page.onKey(k)) << c.key;
         fe->Poll();
@@ -222,6 +238,75 @@ TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
         EXPECT_EQ(got.ch, c.ch) << c.key;
         EXPECT_TRUE(kb.Empty()) << c.key;
     }
+    fe->Shutdown();
+}
+
+// Without /joy the first gamepad gives keys: the stick and the cross the
+// arrows, A and Start Enter, B and Back Esc; with /joy it is the stick.
+TEST(PageSession, AGamepadWithoutJoyGivesTheGamesKeys) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const auto fe = host::web::MakePageFrontEnd(host::Options{}, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    struct Step {
+        const char* what;
+        double x, y;
+        int button;    // held, or -1
+        uint8_t scan;  // the key it gives, or 0 for none
+    };
+    for (const Step& s : {Step{"the stick left", -1, 0, -1, 0x4B}, Step{"held there", -0.9, 0.1, -1, 0},
+                          Step{"the stick up", 0, -1, -1, 0x48}, Step{"back to the centre", 0, 0, -1, 0},
+                          Step{"the cross right", 0, 0, 15, 0x4D}, Step{"the cross down", 0, 0, 13, 0x50},
+                          Step{"A", 0, 0, 0, 0x1C}, Step{"B", 0, 0, 1, 0x01}, Step{"Back", 0, 0, 8, 0x01},
+                          Step{"Start", 0, 0, 9, 0x1C}, Step{"nothing pressed", 0, 0, -1, 0}}) {
+        g_page.padConnected = true;
+        g_page.pad = host::web::page::Gamepad{};
+        g_page.pad.axes = 2;
+        g_page.pad.axis[0] = s.x;
+        g_page.pad.axis[1] = s.y;
+        g_page.pad.buttons = 17;
+        if (s.button >= 0) g_page.pad.button[s.button] = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the pad's sampling period
+        fe->Poll();
+        if (s.scan == 0) {
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        } else {
+            ASSERT_FALSE(kb.Empty()) << s.what;
+            EXPECT_EQ(kb.Pop().scan, s.scan) << s.what;
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        }
+    }
+    fe->Shutdown();
+
+    // With /joy the pad is the game port's stick, and gives no keys.
+    const host::Options joy = OptionsOf({"/JOY"});
+    const auto withJoy = host::web::MakePageFrontEnd(joy, pc->machine());
+    g_page.pad.button[9] = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    withJoy->Poll();
+    EXPECT_TRUE(kb.Empty());
+    withJoy->Shutdown();
+}
+
+// A hidden page holds the game, and the page is told to show the pause.
+TEST(PageSession, AHiddenPagePausesTheGame) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    g_page = FakePage{};
+    const auto fe = host::web::MakePageFrontEnd(host::Options{}, pc->machine());
+    fe->Poll();
+    EXPECT_FALSE(pc->machine().Paused());
+    g_page.hidden = true;
+    fe->Poll();
+    EXPECT_TRUE(pc->machine().Paused());
+    EXPECT_TRUE(g_page.paused);
+    g_page.hidden = false;
+    fe->Poll();
+    EXPECT_FALSE(pc->machine().Paused());
+    EXPECT_FALSE(g_page.paused);
     fe->Shutdown();
 }
 

@@ -21,6 +21,7 @@ async function storeScores(t, table) {
   await t.open({ clock: 'virtual', input: '', maxticks: '1' });
   await t.start();
   await t.waitFor(() => Zubi.saved, 30000, 'the end of the program');
+  assert.ok(!await shown(t, 'reset-scores'), 'no reset offered for a table that can be read');
   await t.js((bytes) => {
     window.fixtureStored = false;
     Module.FS.writeFile('/save/SCORES.DAT', new Uint8Array(bytes));
@@ -48,7 +49,7 @@ async function storeRawScores(t, contents) {
 }
 
 const keptTable = (t) => t.js(() => Array.from(Module.FS.readFile('/zubi/SCORES.DAT'))).then((a) => Buffer.from(a));
-const shown = (t, id) => t.js((i) => { const e = document.getElementById(i); return !!e && !e.hidden && e.offsetParent !== null; }, id);
+const shown = (t, id) => t.js((i) => { const e = document.getElementById(i); return !!e && e.checkVisibility(); }, id);
 
 export const tests = [
   {
@@ -107,7 +108,6 @@ export const tests = [
         await storeRawScores(t, contents);
         for (let attempt = 0; attempt < 2; ++attempt) {  // it stays so from start to start
           await t.open({ clock: 'virtual', input: script });
-          assert.ok(!await shown(t, 'reset-scores'), `${what}: no reset before the error`);
           await t.start();
           await t.waitFor(() => Zubi.saved, 30000, 'the stop');
           assert.equal(await t.js(() => Zubi.exitCode), 100, what);

@@ -47,12 +47,11 @@ const loaded = (page) => page.waitForFunction(() => window.Zubi && Zubi.ready, {
 const running = (page) => page.waitForFunction(() => Zubi.running || Zubi.exitCode !== null, { timeout: 10000, polling: 100 });
 const stored = (page, n = 1) => page.waitForFunction((k) => ScoreStore.saves >= k, { timeout: 60000, polling: 100 }, n);
 
-// Opens the page of `url` in `page` and starts the program.
+// Opens the page of `url` in `page`, which starts the program.
 async function play(page, url) {
   await page.bringToFront();
   await page.goto(url, { waitUntil: 'load' });
   await loaded(page);
-  await page.click('#start');
   await running(page);
 }
 

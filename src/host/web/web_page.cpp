@@ -26,6 +26,7 @@ EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     if (!g_onKey) return EM_FALSE;
     Key key;
     key.key = e->key;
+    key.code = e->code;
     key.ctrl = e->ctrlKey;
     key.alt = e->altKey;
     key.meta = e->metaKey;
@@ -46,6 +47,14 @@ bool TakesKeys() {
     return EM_ASM_INT({ return Zubi.takesKeys() ? 1 : 0; }) != 0;
 }
 
+bool Hidden() {
+    return EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
+}
+
+void ShowPaused(bool paused) {
+    EM_ASM({ Zubi.showPaused($0 != 0); }, paused);
+}
+
 void OnKeyDown(bool (*handler)(const Key& key)) {
     g_onKey = handler;
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, handler ? &KeyDown : nullptr);
@@ -60,7 +69,7 @@ bool FirstGamepad(Gamepad& pad) {
         pad = Gamepad{};
         pad.axes = std::min(g.numAxes, 2);
         for (int a = 0; a < pad.axes; ++a) pad.axis[a] = g.axis[a];
-        pad.buttons = std::min(g.numButtons, 16);
+        pad.buttons = std::min(g.numButtons, 17);
         for (int b = 0; b < pad.buttons; ++b) pad.button[b] = g.digitalButton[b];
         return true;
     }
@@ -77,10 +86,6 @@ void Snap(const std::string& name, uint64_t tick) {
 
 void Console(const char* bytes, size_t size) {
     EM_ASM({ Zubi.console(HEAPU8.subarray($0, $0 + $1)); }, bytes, size);
-}
-
-bool HasAudio() {
-    return EM_ASM_INT({ return Zubi.hasAudio() ? 1 : 0; }) != 0;
 }
 
 void Audio(const int16_t* samples, size_t count) {

@@ -71,10 +71,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<machine::AudioSink> OpenPageAudio() {
-    if (!page::HasAudio()) return nullptr;
-    return std::make_unique<PageAudio>();
-}
+// The sink is there from the start: the page's sound comes on at the
+// player's first gesture, and until then (or where the browser gives none)
+// the page drops what it is given.
+std::unique_ptr<machine::AudioSink> OpenPageAudio() { return std::make_unique<PageAudio>(); }
 
 std::unique_ptr<machine::MidiSink> OpenPageMidi(const machine::Machine& m) { return std::make_unique<PageMidi>(m); }
 
