@@ -82,6 +82,8 @@ export const tests = [
           page = t.page = await t.context.newPage();
           await page.goto(t.url(), { waitUntil: 'load' });
         } else if (leave === 'reload') {
+          // The page's own address: the input script would play again.
+          await page.evaluate(() => history.replaceState(null, '', 'index.html'));
           await page.reload({ waitUntil: 'load' });
         } else {
           await page.goto(`${t.server.base}data_files.js`);
