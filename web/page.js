@@ -158,6 +158,8 @@ const Zubi = window.Zubi = {
     sendMidi(bytes, standIn);
   },
   midiNotesUnheard: 0,  // notes that came before the synthesiser was ready
+  padSeen: false,      // the browser has offered a gamepad
+  synthReadyMs: null,  // when the MIDI synthesiser was ready, since the page began to load
 
   // ---- the scores: a game's entry is in the program's table
   keepScores(table) { ScoreStore.keep(table); },
@@ -176,6 +178,9 @@ const Zubi = window.Zubi = {
     });
   },
 };
+
+// The program asks for gamepads once the browser has offered one.
+window.addEventListener('gamepadconnected', () => { Zubi.padSeen = true; Zubi.wake(); });
 
 const channel = new MessageChannel();
 channel.port1.onmessage = () => Zubi.resume();
@@ -477,6 +482,7 @@ async function loadSynth() {
     node.connect(synthMeter);
     await s.loadSFont(await font);
     synth = s;
+    Zubi.synthReadyMs = performance.now();
     status('Playing.');
     for (const m of synthQueue.splice(0)) playOnSynth(m);
   } catch (e) {

@@ -164,6 +164,8 @@ bool AsksForStick(const std::string& tail) {
 // How long the virtual clock may keep the browser's thread before the page
 // gets it back for painting and events.
 constexpr double kVirtualSliceMs = 25;
+// A refresh of the browser's screen (60 a second).
+constexpr uint64_t kRefreshNs = 1000000000 / 60;
 // How often the gamepad is sampled.
 constexpr double kPadPeriodMs = 10;
 
@@ -171,6 +173,10 @@ class PageFrontEnd : public FrontEnd {
 public:
     PageFrontEnd(const Options& o, machine::Machine& m) : m_(m), stick_(AsksForStick(o.commandTail)) {
         lastYield_ = page::NowMs();
+        // The browser shows at most one picture a refresh of the screen:
+        // the machine runs the timer's interrupts of a refresh together and
+        // the page wakes once a refresh, not once a step.
+        if (m.clock() == machine::ClockMode::Real) m.PaceInSlots(kRefreshNs);
         page::OnKeyDown(&OnKeyDown);
     }
 
@@ -203,7 +209,7 @@ public:
 
     void Frame() override {
         if (m_.clock() == machine::ClockMode::Real) {
-            Present(false);
+            framed_ = true;  // put on the canvas when the page gets its thread back
             return;
         }
         // The virtual clock runs as fast as it can; the page shows the
@@ -259,6 +265,10 @@ private:
     }
 
     void Yield(int ms) {
+        if (framed_) {
+            framed_ = false;
+            Present(false);
+        }
         page::Wait(ms);
         lastYield_ = page::NowMs();
     }
@@ -302,6 +312,7 @@ private:
     double lastPad_ = 0;
     double lastYield_ = 0;
     bool done_ = false;
+    bool framed_ = false;  // a frame of the machine ended since the last picture
 };
 
 // The sound: the chips through the worklet while someone listens (the

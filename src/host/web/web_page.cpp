@@ -61,6 +61,10 @@ void OnKeyDown(bool (*handler)(const Key& key)) {
 }
 
 bool FirstGamepad(Gamepad& pad) {
+    // Browsers give no gamepad before one has been used on the page (its
+    // gamepadconnected event); until then the page does not ask for them,
+    // which would keep the browser polling its devices.
+    if (!EM_ASM_INT({ return Zubi.padSeen ? 1 : 0; })) return false;
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
     const int count = emscripten_get_num_gamepads();
     for (int i = 0; i < count; ++i) {
