@@ -57,6 +57,13 @@ for (const b of $('pad').querySelectorAll('button')) {
   b.addEventListener('click', (e) => { if (e.detail === 0) pressKey(b.dataset.key, b.dataset.code); });
 }
 
+// The settings' menu closes by a click beside it, and gives the keys back
+// to the game when it closes.
+document.addEventListener('pointerdown', (e) => {
+  if ($('settings').open && !$('settings').contains(e.target)) $('settings').open = false;
+});
+$('settings').addEventListener('toggle', () => { if (!$('settings').open) canvas.focus(); });
+
 // ---- fullscreen: the button and F11
 function toggleFullscreen() {
   if (document.fullscreenElement) {

@@ -78,6 +78,8 @@ const Zubi = window.Zubi = {
   showPaused(paused) {
     $('paused').textContent = document.hidden ? 'Paused while the page is hidden' : 'Paused: a key goes on';
     $('paused').hidden = !paused;
+    // The synthesiser's held notes and the worklet's reserve wait too.
+    if (audioContext) (paused ? audioContext.suspend() : audioContext.resume()).catch(() => {});
   },
 
   // ---- the picture
@@ -247,7 +249,16 @@ function restart() {
   rememberChoices();
   location.reload();
 }
-for (const id of ['sound', 'joy', 'switches', 'machine', 'midi']) $(id).addEventListener('change', restart);
+for (const id of ['sound', 'joy', 'switches', 'machine']) $(id).addEventListener('change', restart);
+// A Web MIDI output, or the synthesiser again, is taken at once (a device
+// found with the player's leave would not be there after a reload); "none"
+// and back are the program's --midi and start it again.
+$('midi').addEventListener('change', () => {
+  const started = Zubi.args || [];
+  if ($('midi').value === 'none' || started.includes('--midi=none')) { restart(); return; }
+  midiOutput = midiPorts.get($('midi').value) || null;
+  rememberChoices();
+});
 $('setup').addEventListener('submit', (e) => { e.preventDefault(); restart(); });
 $('integer').addEventListener('change', () => { rememberChoices(); layout(); });
 

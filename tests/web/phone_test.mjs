@@ -101,17 +101,22 @@ export const tests = [
     },
   },
   {
-    name: 'on a phone O has a button that gives the program its key',
+    name: 'on a phone O has a button: the title says the sound is off, and on again',
     async run(t) {
       await phone(t, PORTRAIT);
-      // The key reaches the program as the keyboard's O does.
-      await t.js(() => {
-        window.keysSeen = [];
-        document.addEventListener('keydown', (e) => window.keysSeen.push(e.key), true);
+      // The lower right of the title, where it says SOUND ON or OFF.
+      const soundWord = () => t.js(() => {
+        const d = document.getElementById('canvas').getContext('2d').getImageData(440, 320, 200, 60).data;
+        let h = 0;
+        for (let i = 0; i < d.length; i += 4) h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) >>> 0;
+        return h;
       });
+      await sleep(500);
+      const on = await soundWord();
       await tap(t, '#pad-o');
-      await t.waitFor(() => window.keysSeen.includes('o'), 5000, 'the O key');
-      assert.equal(await t.js(() => Zubi.running), true);
+      await t.until(async () => (await soundWord()) !== on, 10000, 'the title to say the sound is off');
+      await tap(t, '#pad-o');
+      await t.until(async () => (await soundWord()) === on, 10000, 'the title to say the sound is on again');
     },
   },
 ];

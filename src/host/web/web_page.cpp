@@ -52,7 +52,7 @@ bool Hidden() {
 }
 
 void ShowPaused(bool paused) {
-    EM_ASM({ Zubi.showPaused($0 != 0); }, paused);
+    EM_ASM({ Zubi.showPaused($0); }, paused ? 1 : 0);
 }
 
 void OnKeyDown(bool (*handler)(const Key& key)) {
