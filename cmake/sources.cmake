@@ -13,7 +13,7 @@ set(ZUBI_HOST_SHARED run/options.cpp run/bindings.cpp run/input.cpp run/gamedir.
 # The page's front end, its sinks and its main(): plain C++, compiled by the
 # native build as well (not linked), so that a change of the interfaces they
 # use fails there.
-set(ZUBI_HOST_PAGE web/web_frontend.cpp web/web_sound.cpp web/web_main.cpp)
+set(ZUBI_HOST_PAGE web/web_frontend.cpp web/web_sound.cpp web/web_scores.cpp web/web_main.cpp)
 # The page's calls into the browser (emscripten): the page's build alone.
 set(ZUBI_HOST_PAGE_ONLY web/web_page.cpp)
 

@@ -154,11 +154,17 @@ const Zubi = window.Zubi = {
   },
   // A whole MIDI message (bytes), at timeMs of emulated time: played as it
   // comes, as the program's time follows the page's.
-  midi(bytes, timeMs) {
+  midi(bytes, timeMs, standIn = -1) {
     this.midiMessages++;
     this.midiLastMs = timeMs;
-    sendMidi(bytes);
+    sendMidi(bytes, standIn);
   },
+  midiNotesUnheard: 0,  // notes that came before the synthesiser was ready
+  padSeen: false,      // the browser has offered a gamepad
+  synthReadyMs: null,  // when the MIDI synthesiser was ready, since the page began to load
+
+  // ---- the scores: a game's entry is in the program's table
+  keepScores(table) { ScoreStore.keep(table); },
 
   // ---- the end
   ended(code) {
@@ -174,6 +180,9 @@ const Zubi = window.Zubi = {
     });
   },
 };
+
+// The program asks for gamepads once the browser has offered one.
+window.addEventListener('gamepadconnected', () => { Zubi.padSeen = true; Zubi.wake(); });
 
 const channel = new MessageChannel();
 channel.port1.onmessage = () => Zubi.resume();
@@ -295,6 +304,8 @@ async function prepareFiles() {
   for (const f of KEPT_FILES) {
     try { FS.writeFile(`${GAME_DIR}/${f}`, FS.readFile(`${SAVE_DIR}/${f}`)); } catch (e) { /* none kept yet */ }
   }
+  keptAtStart = readKept();
+  ScoreStore.loaded(keptAtStart);
   if (params.has('input')) {
     try { FS.mkdir('/tmp'); } catch (e) { /* there */ }
     FS.writeFile('/tmp/input.txt', params.get('input'));
@@ -302,12 +313,19 @@ async function prepareFiles() {
   FS.chdir(GAME_DIR);
 }
 
+// The table as the program's directory holds it (null: none).
+function readKept() {
+  try { return Module.FS.readFile(`${GAME_DIR}/SCORES.DAT`); } catch (e) { return null; }
+}
+let keptAtStart = null;
+
+// The table the program wrote at its end, merged into the stored one
+// (web/store.js); a table it did not rewrite is stored already.
 async function saveKept() {
-  const FS = Module.FS;
-  for (const f of KEPT_FILES) {
-    try { FS.writeFile(`${SAVE_DIR}/${f}`, FS.readFile(`${GAME_DIR}/${f}`)); } catch (e) { /* not written */ }
-  }
-  await syncSave(false);
+  const now = readKept();
+  const same = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
+  if (!now || now.length < 49 || same(now, keptAtStart)) return;
+  await ScoreStore.keep(now.slice(0, 49));
 }
 
 // Resetting the high scores: the stored table goes (the program starts the
@@ -315,8 +333,7 @@ async function saveKept() {
 async function resetScores() {
   $('reset-scores').disabled = true;
   if (Zubi.saving) await Zubi.saving;
-  try { Module.FS.unlink(`${SAVE_DIR}/SCORES.DAT`); } catch (e) { /* none kept */ }
-  await syncSave(false);
+  await ScoreStore.reset();
   sessionStorage.setItem(RESET_DONE, '1');
   rememberChoices();
   location.reload();
@@ -366,7 +383,13 @@ function enableSound() {
     chipNode.connect(audioContext.destination);
     shown();
   }, (e) => soundLine(`No sound: the page's sound worklet did not load (${e.message}).`));
-  setTimeout(() => {
+}
+
+// After a gesture the browser starts its sound output, or the line says so.
+let patience = 0;
+function awaitSound() {
+  if (patience || !audioContext) return;
+  patience = setTimeout(() => {
     if (audioContext.state !== 'running') {
       soundLine('No sound: the browser did not start its sound output (is there a sound device?). The game plays on silently.');
     }
@@ -379,6 +402,7 @@ function enableSound() {
 function firstGesture() {
   if (!audioContext) enableSound();
   else if (audioContext.state === 'suspended') audioContext.resume().catch(() => {});
+  awaitSound();
   if (audioContext === null || Zubi.hasAudio()) {
     for (const type of ['keydown', 'pointerdown', 'touchstart']) window.removeEventListener(type, firstGesture, true);
   }
@@ -396,13 +420,52 @@ let synthLoading = null;
 let synthMeter = null;  // the synthesiser's level, for tests
 const synthQueue = [];
 
-function sendMidi(bytes) {
-  if (midiOutput) { midiOutput.send(bytes); return; }
-  if ($('midi').value !== 'synth' || !audioContext || !chipNode) return;
-  if (synth) { playOnSynth(bytes); return; }
-  synthQueue.push(bytes);
-  if (!synthLoading) synthLoading = loadSynth();
+// What the General MIDI synthesiser plays for a message (standIn: see
+// web_page.h): an MT-32's program becomes the one that stands in for it, and
+// its channel bends 12 semitones as an MT-32's does; what only an MT-32
+// takes is skipped.
+function forSynth(bytes, standIn) {
+  if (standIn === -2) return [];
+  if (standIn < 0) return [bytes];
+  const cc = 0xB0 | (bytes[0] & 0x0F);
+  return [[bytes[0], standIn], [cc, 101, 0], [cc, 100, 0], [cc, 6, 12], [cc, 38, 0]];
 }
+
+// Until the synthesiser is ready, what sets up its channels waits for it;
+// notes do not (they would all sound at once, late).  The soundfont is
+// fetched at the first message, while the title shows.
+function sendMidi(bytes, standIn) {
+  if (midiOutput) { midiOutput.send(bytes); return; }
+  if ($('midi').value !== 'synth') return;
+  fetchSynth();
+  // The synthesiser is made ready in a context that waits for the player's
+  // gesture, so that it plays from the first note after it.
+  if (!audioContext) enableSound();
+  for (const m of forSynth(bytes, standIn)) {
+    if (synth) playOnSynth(m);
+    else if ((m[0] & 0xF0) === 0x90 && m[2] > 0) Zubi.midiNotesUnheard++;
+    else if ((m[0] & 0xE0) !== 0x80) synthQueue.push(m);
+  }
+  if (!synth && !synthLoading && audioContext) synthLoading = loadSynth();
+}
+
+// The synthesiser's files, fetched once and all at once: when the page
+// loads if its switches name a MIDI device, else at the first MIDI message.
+const SYNTH_FILES = ['synth/js-synthesizer.min.js', 'synth/libfluidsynth-2.4.6.js',
+  'synth/js-synthesizer.worklet.min.js', 'synth/gm.sf2'];
+let synthFiles = null;
+function fetchSynth() {
+  if (!synthFiles) {
+    synthFiles = SYNTH_FILES.map((f) => fetch(f).then((r) => {
+      if (!r.ok) throw new Error(`cannot load ${f}`);
+      return r.arrayBuffer();
+    }));
+    for (const p of synthFiles) p.catch(() => { /* reported when the synthesiser loads */ });
+  }
+  return synthFiles;
+}
+const scriptUrl = (bytes) => URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+if ($('midi').value === 'synth' && switches().some((w) => /^\/(gm|mt32|midi)$/i.test(w))) fetchSynth();
 
 function loadScript(src) {
   return new Promise((resolve, reject) => {
@@ -417,9 +480,10 @@ function loadScript(src) {
 async function loadSynth() {
   try {
     status('Loading the General MIDI synthesiser…');
-    await loadScript('synth/js-synthesizer.min.js');
-    await audioContext.audioWorklet.addModule('synth/libfluidsynth-2.4.6.js');
-    await audioContext.audioWorklet.addModule('synth/js-synthesizer.worklet.min.js');
+    const [main, fluid, worklet, font] = fetchSynth();
+    await loadScript(scriptUrl(await main));
+    await audioContext.audioWorklet.addModule(scriptUrl(await fluid));
+    await audioContext.audioWorklet.addModule(scriptUrl(await worklet));
     const s = new JSSynth.AudioWorkletNodeSynthesizer();
     s.init(audioContext.sampleRate);
     const node = s.createAudioNode(audioContext);
@@ -427,9 +491,9 @@ async function loadSynth() {
     synthMeter = audioContext.createAnalyser();
     synthMeter.fftSize = 2048;
     node.connect(synthMeter);
-    const font = await (await fetch('synth/gm.sf2')).arrayBuffer();
-    await s.loadSFont(font);
+    await s.loadSFont(await font);
     synth = s;
+    Zubi.synthReadyMs = performance.now();
     status('Playing.');
     for (const m of synthQueue.splice(0)) playOnSynth(m);
   } catch (e) {

@@ -51,13 +51,15 @@ export const ENGINES = {
   },
 };
 
-export async function launch(engine) {
+// `more`: further options of puppeteer's launch (a profile of the test's
+// own: userDataDir).
+export async function launch(engine, more = {}) {
   const e = ENGINES[engine];
   if (!e) throw new Error(`no engine ${engine}: ${Object.keys(ENGINES).join(', ')}`);
   return puppeteer.launch({
     browser: e.browser, executablePath: e.executablePath, args: e.args, headless: true,
     extraPrefsFirefox: e.prefs,
-    defaultViewport: { width: 1280, height: 800 }, protocolTimeout: 120000,
+    defaultViewport: { width: 1280, height: 800 }, protocolTimeout: 120000, ...more,
   });
 }
 

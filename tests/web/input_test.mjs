@@ -11,6 +11,8 @@ export async function plugPad(t) {
       axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
     };
     Object.defineProperty(navigator, 'getGamepads', { value: () => [window.testPad], configurable: true });
+    // As the browser tells of a pad once it is used.
+    window.addEventListener('DOMContentLoaded', () => window.dispatchEvent(new Event('gamepadconnected')));
   });
 }
 

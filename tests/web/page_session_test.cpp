@@ -36,7 +36,13 @@ struct FakePage {
     std::string console;
     std::vector<std::vector<uint8_t>> midi;
     std::vector<double> midiMs;
+    std::vector<int> standIn;
     bool (*onKey)(const host::web::page::Key&) = nullptr;
+    struct Kept {
+        std::vector<uint8_t> table;
+        std::string consoleBefore;  // the console text up to then
+    };
+    std::vector<Kept> kept;
     bool hidden = false;  // the page, as the test makes it
     bool paused = false;  // what the page was told to show
     bool padConnected = false;
@@ -68,10 +74,12 @@ void Present(const uint32_t*, int, int height, bool) {
 void Snap(const std::string& name, uint64_t tick) { g_page.snaps.push_back({name, tick, g_page.presents}); }
 void Console(const char* bytes, size_t size) { g_page.console.append(bytes, size); }
 void Audio(const int16_t*, size_t) {}
-void Midi(const uint8_t* bytes, size_t size, double timeMs) {
+void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn) {
     g_page.midi.emplace_back(bytes, bytes + size);
     g_page.midiMs.push_back(timeMs);
+    g_page.standIn.push_back(standIn);
 }
+void KeepScores(const uint8_t* table, size_t size) { g_page.kept.push_back({{table, table + size}, g_page.console}); }
 void Ended(int) {}
 
 }  // namespace host::web::page
@@ -124,6 +132,47 @@ TEST(PageSession, RunsTheScriptSnapshotsAndEndOfTheNativeSession) {
     EXPECT_EQ(g_page.height, 400);
     // The keyboard is the page's while the program runs, and given back.
     EXPECT_EQ(g_page.onKey, nullptr);
+}
+
+// A placing game: the table goes to the page once the initials are typed,
+// while the program still runs (a closed tab loses nothing), and it is the
+// table the program writes to SCORES.DAT at its end.  A game that does not
+// place gives the page its last score.
+TEST(PageSession, KeepsTheTableOnceTheInitialsAreTyped) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        int32_t first;
+        const char* initials;
+    };
+    const std::string placing = "300 Enter\n700 Enter\n900 Right\n2000 Esc\n2400 Z\n2420 U\n2440 B\n";
+    for (const Case& c :
+         {Case{"placing", placing + "3000 Esc\n", 150, "ZUB"},
+          Case{"Enter ends the initials", placing.substr(0, placing.find("2420")) + "2420 Enter\n3000 Esc\n", 150, "Z"},
+          Case{"not placing", "300 Enter\n700 Enter\n750 Esc\n1500 Esc\n", 50, "AAA"}}) {
+        harness::ScratchDir dir;
+        dir.CopyGameData();
+        dir.Write("keys.txt", c.keys);
+        std::string low;
+        for (const char* initials : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
+            low += std::string{static_cast<char>(50 - 10 * (initials[0] - 'A')), 0, 0, 0, 3} + initials + '\0';
+        }
+        dir.Write("SCORES.DAT", low + std::string(4, '\0'));
+        const host::Options o =
+            OptionsOf({"--clock=virtual", "--input=keys.txt", "--audio=none", "--midi=none", "--max-ticks=4000"});
+        harness::ResetProgram();
+        g_page = FakePage{};
+        EXPECT_EQ(host::RunSession(o, &shell::Main, host::web::PageParts()), 0) << c.name;
+        ASSERT_EQ(g_page.kept.size(), 1u) << c.name;
+        const auto& kept = g_page.kept[0];
+        EXPECT_EQ(kept.consoleBefore.find("Halted"), std::string::npos) << c.name << ": kept before the end";
+        const std::string file = dir.Read("SCORES.DAT");
+        EXPECT_EQ(std::string(kept.table.begin(), kept.table.end()), file) << c.name;
+        ASSERT_EQ(kept.table.size(), 49u);
+        const int32_t first = kept.table[0] | kept.table[1] << 8 | kept.table[2] << 16 | kept.table[3] << 24;
+        EXPECT_EQ(first, c.first) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&kept.table[5]), kept.table[4]), c.initials) << c.name;
+    }
 }
 
 TEST(PageSession, TakesTheGamesKeysAndLeavesTheBrowserItsOwn) {
@@ -290,3 +339,35 @@ TEST(PageMidi, ReceivesWholeMessages) {
 }
 
 }  // namespace
+
+// The page's synthesiser stands in for an MT-32 as the native one does: a
+// program that begins with its program changes plays an MT-32, whose
+// sounds become their General MIDI neighbours and whose own messages the
+// synthesiser skips; a program that sets its bend range first plays
+// General MIDI as it is.
+TEST(PageMidi, TellsTheSynthesiserWhatStandsInForAnMt32) {
+    using host::web::page::kAsItIs;
+    using host::web::page::kSkip;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<int> standIn;
+    };
+    const Case cases[] = {
+        {"MT-32: Square Wave, Syn Bass 1, Whistle 1",
+         {0xC1, 47, 0xC2, 28, 0xC5, 108, 0x91, 60, 100},
+         {80, 38, 79, kAsItIs}},
+        {"MT-32 by its own message", {0xF0, 0x41, 0x10, 0x16, 0x12, 0xF7, 0xC1, 47}, {kSkip, 80}},
+        {"General MIDI: the bend range first",
+         {0xB1, 101, 0, 0xB1, 100, 0, 0xB1, 6, 12, 0xC1, 80, 0xF0, 0x41, 0x10, 0x16, 0xF7},
+         {kAsItIs, kAsItIs, kAsItIs, kAsItIs, kAsItIs}},
+    };
+    for (const Case& c : cases) {
+        machine::PcConfig config;
+        const auto pc = machine::BuildPc(config);
+        g_page = FakePage{};
+        const auto midi = host::web::OpenPageMidi(pc->machine());
+        for (uint8_t b : c.bytes) midi->Byte(b);
+        EXPECT_EQ(g_page.standIn, c.standIn) << c.name;
+    }
+}

@@ -17,6 +17,7 @@
 
 #include "host/run/input.h"
 #include "host/web/web_page.h"
+#include "host/web/web_scores.h"
 #include "host/web/web_sound.h"
 #include "machine/keyboard.h"
 #include "machine/pc.h"
@@ -136,6 +137,9 @@ PadState SamplePad() {
     return s;
 }
 
+// A game's score is in the program's table: the page stores it now, so that
+// closing the tab or the browser later loses nothing.
+void KeepScores(const TableBytes& table) { page::KeepScores(table.data(), table.size()); }
 // The arrow key a stick's position gives, or nothing near the centre (the
 // larger of the two deflections wins).
 const char* PadArrow(const PadState& s) {
@@ -160,6 +164,8 @@ bool AsksForStick(const std::string& tail) {
 // How long the virtual clock may keep the browser's thread before the page
 // gets it back for painting and events.
 constexpr double kVirtualSliceMs = 25;
+// A refresh of the browser's screen (60 a second).
+constexpr uint64_t kRefreshNs = 1000000000 / 60;
 // How often the gamepad is sampled.
 constexpr double kPadPeriodMs = 10;
 
@@ -167,10 +173,15 @@ class PageFrontEnd : public FrontEnd {
 public:
     PageFrontEnd(const Options& o, machine::Machine& m) : m_(m), stick_(AsksForStick(o.commandTail)) {
         lastYield_ = page::NowMs();
+        // The browser shows at most one picture a refresh of the screen:
+        // the machine runs the timer's interrupts of a refresh together and
+        // the page wakes once a refresh, not once a step.
+        if (m.clock() == machine::ClockMode::Real) m.PaceInSlots(kRefreshNs);
         page::OnKeyDown(&OnKeyDown);
     }
 
     void Poll() override {
+        WatchScores(&KeepScores);
         // A hidden page holds the game until it is shown again.
         const bool hidden = page::Hidden();
         if (hidden != hidden_) {
@@ -198,7 +209,7 @@ public:
 
     void Frame() override {
         if (m_.clock() == machine::ClockMode::Real) {
-            Present(false);
+            framed_ = true;  // put on the canvas when the page gets its thread back
             return;
         }
         // The virtual clock runs as fast as it can; the page shows the
@@ -254,6 +265,10 @@ private:
     }
 
     void Yield(int ms) {
+        if (framed_) {
+            framed_ = false;
+            Present(false);
+        }
         page::Wait(ms);
         lastYield_ = page::NowMs();
     }
@@ -297,6 +312,7 @@ private:
     double lastPad_ = 0;
     double lastYield_ = 0;
     bool done_ = false;
+    bool framed_ = false;  // a frame of the machine ended since the last picture
 };
 
 // The sound: the chips through the worklet while someone listens (the

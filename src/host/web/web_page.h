@@ -62,8 +62,16 @@ void Console(const char* bytes, size_t size);
 void Audio(const int16_t* samples, size_t count);
 // One whole MIDI message (a channel message, or a system exclusive message
 // from F0 to F7), sent at `timeMs` milliseconds of emulated time, to the
-// synthesiser or the Web MIDI output the page chose.
-void Midi(const uint8_t* bytes, size_t size, double timeMs);
+// synthesiser or the Web MIDI output the page chose.  `standIn` is for the
+// page's General MIDI synthesiser when the program plays an MT-32: the
+// General MIDI program for an MT-32 program change (the channel then bends
+// as an MT-32 does), kSkip for what only an MT-32 takes, kAsItIs otherwise.
+constexpr int kAsItIs = -1, kSkip = -2;
+void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn);
+
+// The program's high-score table (the 49 bytes of SCORES.DAT) after a game's
+// score went into it, for the page to store at once.
+void KeepScores(const uint8_t* table, size_t size);
 
 // The program has ended with exit code `code`.
 void Ended(int code);
