@@ -112,10 +112,21 @@ struct NamedChar {
 constexpr NamedChar kNamedChars[] = {
     {"Enter", 0x0D}, {"Esc", 0x1B}, {"Space", 0x20}, {"Backspace", 0x08}, {"Tab", 0x09}};
 
+// Whether the name `s` (of the table) is `name`: compared up to the first
+// difference, without measuring every name of the table first.
+bool Named(const char* s, std::string_view name) {
+    if (s == nullptr) return false;
+    for (const char c : name) {
+        if (*s == 0 || *s != c) return false;
+        ++s;
+    }
+    return *s == 0;
+}
+
 // The first place, in the order of the scan codes, that gives `name`.
 const KeyPlace* PlaceGiving(std::string_view name) {
     for (const KeyPlace& p : kPcKeyboard)
-        if ((p.plain && p.plain == name) || (p.shifted && p.shifted == name)) return &p;
+        if (Named(p.plain, name) || Named(p.shifted, name)) return &p;
     return nullptr;
 }
 

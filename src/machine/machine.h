@@ -159,6 +159,22 @@ public:
         heldValue_ = value;
         heldUntil_ = std::min({until, nextTick_, nextFrame_});
     }
+    // Of `count` reads of `port` in a row, those that the held answer gives
+    // (see HoldAnswer): their bus time is added at once and their number
+    // answered; 0 when the next read is not held.  A run of reads of a
+    // status port then costs what one read costs.
+    uint32_t ReadHeld(uint16_t port, uint32_t count) {
+        if (port != heldPort_ || now_ + kIoCost >= heldUntil_) return 0;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, (heldUntil_ - now_ - 1) / kIoCost));
+        now_ += n * kIoCost;
+        return n;
+    }
+    uint8_t HeldValue() const { return heldValue_; }
+    // Whether `device` is the one that answers reads of `port`.
+    bool Answers(uint16_t port, const PortDevice* device) const {
+        const uint8_t i = portIndex_[port] & kIndexMask;
+        return i && mappings_[i - 1].device == device;
+    }
     void Out(uint16_t port, uint8_t value);
     void OutWord(uint16_t port, uint16_t value);
     // Parts advanced after every timer period, in the order they came.
