@@ -223,9 +223,11 @@ public:
     // The real clock of a run that nobody sees or hears as it happens (no
     // front end, no audio device, no MIDI port): the machine keeps time as
     // the virtual clock does, one timer interrupt a halt, and holds it back
-    // to the host's at the granularity of `slotNs`.  A halt that finds
-    // emulated time caught up sleeps to the end of the slot holding the next
-    // interrupt, so a paced loop wakes the host once a slot, not once a step.
+    // to the host's at the granularity of `slotNs`: emulated time runs at
+    // most a slot ahead.  A halt whose next interrupt lies in a slot the host
+    // has not reached sleeps to the start of that slot, so a paced loop
+    // wakes the host once a slot, not once a step, and a start that nobody
+    // watches (the cards' waits, the first picture) costs no sleep.
     // A `slotNs` of 0 ends the pacing: emulated time follows the host's again
     // from where it stands (the host's clock is taken to read it now), so
     // the periods it trailed by are not delivered in a burst.
