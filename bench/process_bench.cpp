@@ -207,10 +207,11 @@ void ReportSteady(benchmark::State& state, const std::vector<std::string>& args,
     }
 }
 
-// The virtual clock through an hour of scripted play, stopped by
-// --max-ticks.  Goal: 25,000 times real time without sound; with the AdLib
-// rendered to a WAV file 100 with the accurate emulator and 250 with the fast
-// one.  The baseline (which knows one emulator) plays the same script.
+// The virtual clock through an hour of scripted play (the AdLib, which the
+// game finds first), stopped by --max-ticks.  Goal: 30,000 times real time
+// without sound output; with the AdLib rendered to a WAV file 100 with the
+// accurate emulator and 250 with the fast one.  The baseline (which may
+// know one emulator) plays the same script.
 void BM_VirtualClockSpeed(benchmark::State& state) {
     const int wav = static_cast<int>(state.range(0));  // 0 none, 1 accurate, 2 fast
     const uint64_t ticks = wav ? 240 * 60 * 2 : 240 * 3600;
@@ -221,7 +222,7 @@ void BM_VirtualClockSpeed(benchmark::State& state) {
     args.push_back(wav ? "--audio=wav:play.wav" : "--audio=none");
     if (wav) args.push_back("/adlib");
     if (wav == 2) args.push_back("--opl=fast");
-    constexpr double kToday[] = {13300, 53, 53}, kGoal[] = {25000, 100, 250};
+    constexpr double kToday[] = {20000, 61, 410}, kGoal[] = {30000, 100, 250};
     for (auto _ : state) {
         const Usage u = Run(args, dir.path);
         Report(state, u);
@@ -350,8 +351,9 @@ private:
 };
 
 // From the start of a session (the options parsed) to the first title
-// picture, with the devices and outputs of a run with no front end.  A new
-// process adds its start (BM_ProcessStart).  Goal together: under 50 ms.
+// picture, with the devices and outputs of a run with no front end but the
+// real clock unpaced (the cards' waits at the start are waited for here).
+// BM_ExecToTitle measures a whole process as a user starts it.
 void BM_StartToTitle(benchmark::State& state) {
     GameDir dir;
     const fs::path previous = fs::current_path();
