@@ -154,10 +154,7 @@ void Mixer::SetVolume(int percent) {
     gain_ = (volume_ / 100.0) * (volume_ / 100.0);
 }
 
-void Mixer::Update(uint64_t now) {
-    // Without a sink the sound goes nowhere: nothing is rendered (SetSink
-    // starts the count where the sink comes in).
-    if (!sink_) return;
+void Mixer::RenderTo(uint64_t now) {
     const uint64_t target = FrameAt(now);
     if (target <= rendered_) return;
     while (rendered_ < target) {
