@@ -188,6 +188,11 @@ uint8_t Opl2::Status() {
 
 uint8_t Opl2::In(uint16_t port) {
     if (port != kPort) return 0xFF;
+    return HoldStatus();
+}
+
+// The status as it reads now, held by the machine until a timer changes it.
+uint8_t Opl2::HoldStatus() {
     const uint8_t status = Status();
     m_.HoldAnswer(kPort, status, StatusChanges());
     return status;
@@ -210,6 +215,12 @@ uint64_t Opl2::StatusChanges() const {
 }
 
 void Opl2::Out(uint16_t port, uint8_t value) {
+    Write(port, value);
+    // The reads of the status that wait after a write are answered at once.
+    if (m_.Answers(kPort, this)) HoldStatus();
+}
+
+void Opl2::Write(uint16_t port, uint8_t value) {
     if (port == kPort) {
         index_ = value;
         return;

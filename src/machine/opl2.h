@@ -53,6 +53,8 @@ private:
         uint32_t steps = 256;    // steps to each overflow: 256 - count
         uint64_t overflows = 0;  // overflows already accounted for
     };
+    void Write(uint16_t port, uint8_t value);
+    uint8_t HoldStatus();
     void UpdateTimers();
     uint64_t StatusChanges() const;
     bool KeysOff() const;

@@ -3,8 +3,10 @@
 // each of the two emulators.
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "harness/sound_probe.h"
+#include "platform/platform.h"
 
 namespace machine {
 void PrintTo(OplEmulator e, std::ostream* os) { *os << host::OplName(e); }
@@ -147,6 +149,73 @@ TEST_P(AdlibCard, StatusReadsSeeTheFlagAtTheClockItIsRaised) {
         ++reads;
     }
     EXPECT_EQ(pc.m().Now() - from, reads);
+}
+
+// What a run of status reads leaves: the time, the ticks, the times at
+// which the ticks came, the last value read and the status after it.
+struct AfterReads {
+    uint64_t now, ticks;
+    std::vector<uint64_t> tickTimes;
+    uint8_t last, after;
+    bool operator==(const AfterReads&) const = default;
+};
+void PrintTo(const AfterReads& r, std::ostream* os) {
+    *os << "time " << r.now << ", " << r.ticks << " ticks (" << r.tickTimes.size() << " in the reads), last 0x"
+        << std::hex << int{r.last} << ", then 0x" << int{r.after} << std::dec;
+}
+
+// Timer 1 running with `count`, the machine's timer at the game's 240 Hz,
+// then `reads` reads of the status port: one by one, or as one run.
+AfterReads ReadStatus(uint8_t count, uint16_t reads, bool asRun) {
+    SoundPc pc;
+    machine::Machine& m = pc.m();
+    AfterReads r{};
+    pc.pc().host().onTick = [&](uint64_t) { r.tickTimes.push_back(m.Now()); };
+    m.SetTimerDivisor(4971, true);
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    AdlibWrite(pc, 2, count);
+    pc.Out(kIndex, 4);
+    pc.Out(kData, 0x21);
+    if (asRun) {
+        r.last = platform::In8Repeat(kIndex, reads);
+    } else {
+        r.last = 0xFF;
+        for (uint16_t i = 0; i < reads; ++i) r.last = platform::In8(kIndex);
+    }
+    r.now = m.Now();
+    r.ticks = m.Ticks();
+    r.after = pc.In(kIndex);
+    return r;
+}
+
+// A run of reads is a loop of reads in every way the program can see: the
+// same time, the same timer interrupts at the same reads, the same flags,
+// across the timer's overflows and the machine's ticks alike.
+TEST(AdlibStatus, ARunOfReadsIsALoopOfReads) {
+    for (const uint8_t count : {0xFF, 0x00})
+        for (const uint16_t reads : {0, 1, 6, 35, 95, 96, 97, 128, 5000, 65535}) {
+            const AfterReads loop = ReadStatus(count, reads, false), run = ReadStatus(count, reads, true);
+            EXPECT_EQ(run, loop) << "count " << int{count} << ", " << reads << " reads";
+            if (reads == 65535) {
+                EXPECT_GT(run.tickTimes.size(), 10u);
+            }
+        }
+}
+
+// After a register write the status holds until a timer changes it: the
+// reads of the write's wait are answered at once, in their bus time.
+TEST(AdlibStatus, TheWaitAfterAWriteIsAnsweredAtOnce) {
+    SoundPc pc;
+    machine::Machine& m = pc.m();
+    m.Idle();  // a whole timer period ahead
+    for (const uint16_t port : {kIndex, kData}) {
+        pc.Out(port, 0x20);
+        const uint64_t before = m.Now();
+        EXPECT_EQ(m.ReadHeld(kIndex, 35), 35u);
+        EXPECT_EQ(m.Now(), before + 35);
+        EXPECT_EQ(m.HeldValue(), pc.In(kIndex));
+    }
 }
 
 // A held instrument of two sine operators, modulator quiet: the carrier's

@@ -6,7 +6,6 @@
 // standard output, and keys typed into the terminal reach the program then.
 #include "host/frontend/window.h"
 
-#include <SDL.h>
 #include <poll.h>
 #include <pthread.h>
 #include <setjmp.h>
@@ -28,6 +27,7 @@
 #include "host/frontend/terminal.h"
 #include "host/frontend/window_fit.h"
 #include "host/frontend/window_keys.h"
+#include "host/libs/sdl.h"
 #include "host/output/snapshot.h"
 #include "host/output/sound_setup.h"
 #include "host/run/input.h"
@@ -891,6 +891,7 @@ const std::string& NoWindowReason() {
     static const std::string reason = []() -> std::string {
         const char* x = std::getenv("DISPLAY");
         if (!DisplayNamed()) return "no display is named (DISPLAY is not set)";
+        if (!libs::Have(libs::Lib::Sdl)) return "cannot load " + libs::WhyNot(libs::Lib::Sdl);
         const std::string where =
             x && *x ? std::string("display ") + x : std::string("Wayland display ") + std::getenv("WAYLAND_DISPLAY");
         window::SetHints();
@@ -928,7 +929,7 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Ma
 
 // Last in the file: the X11 headers that SDL_syswm.h brings define macros
 // (None, Bool, Status ...) that would clash with the names above.
-#include <SDL_syswm.h>
+#include "host/libs/x11.h"
 
 int host::window::DisplayFd(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -3,9 +3,6 @@
 // or a FluidSynth synthesiser that plays into the virtual PC's mix.
 #include "host/output/midi_out.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-
 #include <strings.h>
 #include <unistd.h>
 
@@ -19,6 +16,8 @@
 #include <fstream>
 #include <vector>
 
+#include "host/libs/alsa.h"
+#include "host/libs/fluidsynth.h"
 #include "host/output/library_log.h"
 #include "host/output/midi_parser.h"
 #include "host/output/mt32_map.h"

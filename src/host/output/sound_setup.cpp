@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/frontend/window.h"
+#include "host/libs/library.h"
 #include "host/output/audio_out.h"
 #include "host/output/midi_out.h"
 #include "host/run/session.h"
@@ -67,6 +68,8 @@ bool AttachSound(machine::Pc& pc, const Options& o) {
     g_onQuiet = nullptr;
     g_midiPort = false;
     if (AudioWanted(o, pc.machine())) {
+        // SDL may play through ALSA, whose messages are taken over first.
+        libs::Have(libs::Lib::Alsa);
         pc.AttachAudio(OpenSdlAudio([](bool quiet) {
             if (g_onQuiet) g_onQuiet(quiet);
         }));
