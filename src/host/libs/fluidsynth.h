@@ -7,25 +7,30 @@
 
 #include "host/libs/library.h"
 
-#define ZUBI_FLUIDSYNTH_FUNCTIONS(F) \
-    F(delete_fluid_settings)         \
-    F(delete_fluid_synth)            \
-    F(fluid_is_soundfont)            \
-    F(fluid_set_log_function)        \
-    F(fluid_settings_setint)         \
-    F(fluid_settings_setnum)         \
-    F(fluid_synth_cc)                \
-    F(fluid_synth_channel_pressure)  \
-    F(fluid_synth_key_pressure)      \
-    F(fluid_synth_noteoff)           \
-    F(fluid_synth_noteon)            \
-    F(fluid_synth_pitch_bend)        \
-    F(fluid_synth_pitch_wheel_sens)  \
-    F(fluid_synth_program_change)    \
-    F(fluid_synth_sfload)            \
-    F(fluid_synth_sysex)             \
-    F(fluid_synth_write_float)       \
-    F(new_fluid_settings)            \
+#define ZUBI_FLUIDSYNTH_FUNCTIONS(F)  \
+    F(delete_fluid_settings)          \
+    F(delete_fluid_synth)             \
+    F(fluid_is_soundfont)             \
+    F(fluid_preset_get_banknum)       \
+    F(fluid_preset_get_num)           \
+    F(fluid_set_log_function)         \
+    F(fluid_settings_setint)          \
+    F(fluid_settings_setnum)          \
+    F(fluid_synth_all_sounds_off)     \
+    F(fluid_synth_cc)                 \
+    F(fluid_synth_channel_pressure)   \
+    F(fluid_synth_get_channel_preset) \
+    F(fluid_synth_key_pressure)       \
+    F(fluid_synth_noteoff)            \
+    F(fluid_synth_noteon)             \
+    F(fluid_synth_pitch_bend)         \
+    F(fluid_synth_pitch_wheel_sens)   \
+    F(fluid_synth_program_change)     \
+    F(fluid_synth_set_gen)            \
+    F(fluid_synth_sfload)             \
+    F(fluid_synth_sysex)              \
+    F(fluid_synth_write_float)        \
+    F(new_fluid_settings)             \
     F(new_fluid_synth)
 
 namespace host::libs {
@@ -51,3 +56,8 @@ ZUBI_LIB_TABLE(FluidSynthTable, ZUBI_FLUIDSYNTH_FUNCTIONS, FillFluidSynth, Fluid
 #define fluid_synth_write_float (::host::libs::FluidSynth().fluid_synth_write_float)
 #define new_fluid_settings (::host::libs::FluidSynth().new_fluid_settings)
 #define new_fluid_synth (::host::libs::FluidSynth().new_fluid_synth)
+#define fluid_preset_get_banknum (::host::libs::FluidSynth().fluid_preset_get_banknum)
+#define fluid_preset_get_num (::host::libs::FluidSynth().fluid_preset_get_num)
+#define fluid_synth_all_sounds_off (::host::libs::FluidSynth().fluid_synth_all_sounds_off)
+#define fluid_synth_get_channel_preset (::host::libs::FluidSynth().fluid_synth_get_channel_preset)
+#define fluid_synth_set_gen (::host::libs::FluidSynth().fluid_synth_set_gen)

@@ -40,9 +40,11 @@
     F(SDL_JoystickClose)                  \
     F(SDL_JoystickGetAxis)                \
     F(SDL_JoystickGetButton)              \
+    F(SDL_JoystickGetHat)                 \
     F(SDL_JoystickInstanceID)             \
     F(SDL_JoystickNumAxes)                \
     F(SDL_JoystickNumButtons)             \
+    F(SDL_JoystickNumHats)                \
     F(SDL_JoystickOpen)                   \
     F(SDL_LogSetOutputFunction)           \
     F(SDL_NumJoysticks)                   \
@@ -52,8 +54,10 @@
     F(SDL_QuitSubSystem)                  \
     F(SDL_RenderClear)                    \
     F(SDL_RenderCopy)                     \
+    F(SDL_RenderFillRect)                 \
     F(SDL_RenderPresent)                  \
     F(SDL_SetHint)                        \
+    F(SDL_SetRenderDrawBlendMode)         \
     F(SDL_SetRenderDrawColor)             \
     F(SDL_SetWindowFullscreen)            \
     F(SDL_SetWindowIcon)                  \
@@ -131,3 +135,7 @@ ZUBI_LIB_TABLE(SdlTable, ZUBI_SDL_FUNCTIONS, FillSdl, Sdl, Lib::Sdl)
 #define SDL_strcmp (::host::libs::Sdl().SDL_strcmp)
 #define SDL_strncmp (::host::libs::Sdl().SDL_strncmp)
 #define SDL_strstr (::host::libs::Sdl().SDL_strstr)
+#define SDL_JoystickGetHat (::host::libs::Sdl().SDL_JoystickGetHat)
+#define SDL_JoystickNumHats (::host::libs::Sdl().SDL_JoystickNumHats)
+#define SDL_RenderFillRect (::host::libs::Sdl().SDL_RenderFillRect)
+#define SDL_SetRenderDrawBlendMode (::host::libs::Sdl().SDL_SetRenderDrawBlendMode)

@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <string>
 
-#include <fluidsynth.h>
+#include "host/libs/fluidsynth.h"
 
 namespace host {
 
