@@ -401,6 +401,7 @@ public:
     }
 
     void Close() override {
+        levels_.reset();
         if (synth_) {
             mixer_.RemoveSource(this);
             delete_fluid_synth(synth_);
@@ -425,7 +426,7 @@ private:
             Close();
             return;
         }
-        levels_ = LevelsOf(path, effects_);
+        levels_ = std::make_unique<SoundfontLevelBook>(path, fluid_synth_get_sfont(synth_, 0), effects_);
         width_ = StereoWidth(effects_);
         if (watch_.Mt32()) StandInForMt32();
         mixer_.AddSource(this);
@@ -440,7 +441,8 @@ private:
         if (preset) {
             const int bank = fluid_preset_get_banknum(preset);
             const int program = fluid_preset_get_num(preset);
-            const int gain = GainOf(levels_, bank == 128 ? kDrumKitSound : program & 127);
+            // A sound not played before is measured now, in a few milliseconds.
+            const int gain = levels_->Gain(bank == 128 ? kDrumKitSound : program & 127);
             attenuation = std::clamp(kHeadroom - gain, 0, kMostAttenuation);
         }
         if (applied_[ch] == kUnset) PrepareChannel(synth_, ch, effects_);
@@ -460,7 +462,7 @@ private:
     std::string soundfont_;
     bool effects_;  // the soundfont's own effects, not a General MIDI module's
     double width_ = 1;
-    SoundfontLevels levels_{};
+    std::unique_ptr<SoundfontLevelBook> levels_;  // lends the synthesiser's soundfont: goes first
     std::array<int, 16> applied_ = [] {
         std::array<int, 16> a{};
         a.fill(kUnset);
