@@ -222,10 +222,14 @@ std::set<int> MeasuredSounds(const std::filesystem::path& file) {
     return sounds;
 }
 
-// The sounds a raw MIDI stream plays notes with: the program of the note's
-// channel, or 128 for the drum kit on channel 10.
-std::set<int> PlayedSounds(const std::string& midi) {
-    std::set<int> sounds;
+// The sounds of a raw MIDI stream: those it plays notes with (the program
+// of the note's channel, or 128 for the drum kit on channel 10), and those
+// it chooses (with a program change, and the drum kit).
+struct Sounds {
+    std::set<int> played, chosen{128};
+};
+Sounds SoundsOf(const std::string& midi) {
+    Sounds sounds;
     std::array<int, 16> program{};
     uint8_t status = 0;
     for (size_t i = 0; i < midi.size();) {
@@ -243,8 +247,11 @@ std::set<int> PlayedSounds(const std::string& midi) {
         const int kind = status & 0xF0, ch = status & 0x0F;
         const size_t length = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
         if (i + length > midi.size()) break;
-        if (kind == 0xC0) program[static_cast<size_t>(ch)] = static_cast<uint8_t>(midi[i]);
-        if (kind == 0x90) sounds.insert(ch == 9 ? 128 : program[static_cast<size_t>(ch)]);
+        if (kind == 0xC0) {
+            program[static_cast<size_t>(ch)] = static_cast<uint8_t>(midi[i]);
+            if (ch != 9) sounds.chosen.insert(program[static_cast<size_t>(ch)]);
+        }
+        if (kind == 0x90) sounds.played.insert(ch == 9 ? 128 : program[static_cast<size_t>(ch)]);
         i += length;
     }
     return sounds;
@@ -270,8 +277,8 @@ TEST(MidiOnEverySoundfont, MeasuredOnceAndKeptInTheCache) {
     EXPECT_EQ(Play("/gm", kTimGm).samples, first.samples);
 }
 
-// The first start with a soundfont measures only the sounds it plays (a
-// few of the 129, each in a few milliseconds), not every one; with the
+// The first start with a soundfont measures only the sounds the music
+// chooses (a few of the 129, ahead of their notes), not every one; with the
 // reference sound set it measures none and keeps nothing.
 TEST(MidiOnEverySoundfont, TheFirstStartMeasuresOnlyTheSoundsItPlays) {
     for (const char* device : {"/gm", "/midi"}) {
@@ -280,16 +287,20 @@ TEST(MidiOnEverySoundfont, TheFirstStartMeasuresOnlyTheSoundsItPlays) {
         dir.Write("script.txt", Script());
         harness::RunZubi({"--input=script.txt", "--max-ticks=14400", "--audio=none", "--midi=file:midi.bin", device},
                          dir.path());
-        const std::set<int> played = PlayedSounds(dir.Read("midi.bin"));
-        ASSERT_FALSE(played.empty()) << device;
-        EXPECT_LT(played.size(), 10u) << device;
+        const Sounds sounds = SoundsOf(dir.Read("midi.bin"));
+        ASSERT_FALSE(sounds.played.empty()) << device;
+        EXPECT_LT(sounds.chosen.size(), 10u) << device;
 
         const std::string copy = CopyOfTheReference(dir);
         const Played p = PlayIn(dir, device, copy.c_str());
         ASSERT_GT(p.samples.size(), size_t{50} * kRate * 2) << device;
         const auto kept = CacheFiles(dir);
         ASSERT_EQ(kept.size(), 1u) << device;
-        EXPECT_EQ(MeasuredSounds(kept[0]), played) << device;
+        const std::set<int> measured = MeasuredSounds(kept[0]);
+        EXPECT_TRUE(std::includes(measured.begin(), measured.end(), sounds.played.begin(), sounds.played.end()))
+            << device;
+        EXPECT_TRUE(std::includes(sounds.chosen.begin(), sounds.chosen.end(), measured.begin(), measured.end()))
+            << device;
     }
     harness::ScratchDir dir;
     PlayIn(dir, "/gm", kTimGm);

@@ -320,8 +320,8 @@ std::string LevelCacheDir(const char* xdgCacheHome, const char* home) {
     return (fs::path(home) / ".cache/zubi").string();
 }
 
-SoundfontLevelBook::SoundfontLevelBook(const std::string& path, fluid_sfont_t* sfont, bool soundfontEffects)
-    : sfont_(sfont), effects_(soundfontEffects) {
+SoundfontLevelBook::SoundfontLevelBook(const std::string& path, bool soundfontEffects)
+    : path_(path), effects_(soundfontEffects) {
     if (IsReferenceSoundfont(path)) {
         reference_ = true;
         levels_ = kReferenceLevels;
@@ -334,18 +334,92 @@ SoundfontLevelBook::SoundfontLevelBook(const std::string& path, fluid_sfont_t* s
 }
 
 SoundfontLevelBook::~SoundfontLevelBook() {
-    if (settings_) delete_fluid_settings(settings_);
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void SoundfontLevelBook::Ask(size_t sound, bool now) {
+    if (!asked_[sound]) {
+        asked_[sound] = true;
+        if (now)
+            queue_.push_front(sound);
+        else
+            queue_.push_back(sound);
+    } else if (now && !done_[sound]) {
+        // Needed now: next, unless it is being measured.
+        const auto at = std::find(queue_.begin(), queue_.end(), sound);
+        if (at != queue_.end()) {
+            queue_.erase(at);
+            queue_.push_front(sound);
+        }
+    }
+    if (!thread_.joinable() && !stop_) {
+        try {
+            thread_ = std::thread(&SoundfontLevelBook::Measure, this);
+        } catch (const std::system_error&) {
+            // No thread to measure on: every sound plays as it is.
+            stop_ = true;
+            measured_.fill(kNoLevel);
+            done_.fill(true);
+        }
+    }
+    changed_.notify_all();
+}
+
+void SoundfontLevelBook::Expect(int sound) {
+    const size_t i = static_cast<size_t>(std::clamp(sound, 0, kSoundfontSounds - 1));
+    if (known_[i]) return;
+    std::lock_guard lock(mutex_);
+    Ask(i, false);
 }
 
 int SoundfontLevelBook::Gain(int sound) {
     const size_t i = static_cast<size_t>(std::clamp(sound, 0, kSoundfontSounds - 1));
     if (!known_[i]) {
-        if (!settings_) settings_ = MeasuringSettings(effects_);
-        levels_[i] = sfont_ ? MeasureSound(settings_, sfont_, static_cast<int>(i), effects_) : kNoLevel;
+        std::unique_lock lock(mutex_);
+        Ask(i, true);
+        changed_.wait(lock, [&] { return done_[i]; });
+        levels_[i] = measured_[i];
         known_[i] = true;
-        if (!dir_.empty() && !key_.empty()) WriteCache(dir_, CacheFile(dir_, key_), key_, levels_, known_);
     }
     return GainOf(levels_, static_cast<int>(i));
+}
+
+// The soundfont is loaded once more, for this thread's synthesiser alone
+// (its samples are shared with the music's synthesiser, so this costs little),
+// and each sound asked for is measured on a synthesiser of its own borrowing
+// it, then kept in the cache.
+void SoundfontLevelBook::Measure() {
+    fluid_settings_t* settings = MeasuringSettings(effects_);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_sfont_t* sfont = nullptr;
+    if (synth && fluid_synth_sfload(synth, path_.c_str(), 1) != FLUID_FAILED) sfont = fluid_synth_get_sfont(synth, 0);
+    SoundfontLevels kept{};
+    std::array<bool, kSoundfontSounds> keptKnown{};
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) break;
+        const size_t sound = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        const int level = sfont ? MeasureSound(settings, sfont, static_cast<int>(sound), effects_) : kNoLevel;
+        kept[sound] = level;
+        keptKnown[sound] = true;
+        if (!dir_.empty() && !key_.empty()) WriteCache(dir_, CacheFile(dir_, key_), key_, kept, keptKnown);
+        lock.lock();
+        measured_[sound] = level;
+        done_[sound] = true;
+        changed_.notify_all();
+    }
+    lock.unlock();
+    if (synth) delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
 }
 
 }  // namespace host

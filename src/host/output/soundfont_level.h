@@ -6,8 +6,8 @@
 // differently from sound to sound (FluidR3 against TimGM6mb: from -6 to +4
 // dB), so one gain for a soundfont cannot hold the music's loudness.  So the
 // synthesiser measures each sound of the soundfont it plays (one of bank 0's
-// 128 programs, or the drum kit) when a note first needs it, by rendering a
-// few notes of it (a few milliseconds), and brings it to its loudness on one
+// 128 programs, or the drum kit) when the music first chooses it, by
+// rendering a few notes of it, and brings it to its loudness on one
 // reference sound set, on the channel that plays it.  The reference sound
 // set itself is known without measuring.  Each measured sound is kept in the
 // user's cache directory ($XDG_CACHE_HOME/zubi, or ~/.cache/zubi), in one
@@ -23,8 +23,12 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <fluidsynth.h>
 
@@ -55,32 +59,48 @@ void Narrow(float* left, float* right, size_t frames, double width);
 // balance it was made with.
 int GainOf(const SoundfontLevels& levels, int sound);
 
-// The levels of the soundfont a synthesiser has loaded, as it plays them
-// (see above): from the cache, from the reference sound set, or measured
-// when first asked for and then kept in the cache.  Every sound measures the
+// The levels of a soundfont as the synthesiser plays it (see above): from
+// the cache, from the reference sound set, or measured and then kept in the
+// cache.  The measuring is done on a thread of its own, with a synthesiser
+// of its own, while the music goes on: a sound is measured ahead when the
+// music chooses it (its program change comes before its notes), and a note
+// whose sound is not measured yet waits for it.  Every sound measures the
 // same whenever it is measured, so a start that measures plays exactly as
 // one that reads the cache.
 class SoundfontLevelBook {
 public:
-    // `sfont` is the soundfont loaded from `path`; it must outlive the book.
-    SoundfontLevelBook(const std::string& path, fluid_sfont_t* sfont, bool soundfontEffects);
+    SoundfontLevelBook(const std::string& path, bool soundfontEffects);
+    // Lets a measurement under way finish, and measures no more.
     ~SoundfontLevelBook();
     SoundfontLevelBook(const SoundfontLevelBook&) = delete;
     SoundfontLevelBook& operator=(const SoundfontLevelBook&) = delete;
 
-    // The gain of `sound` (0 to 127, or kDrumKitSound), as GainOf.
+    // `sound` (0 to 127, or kDrumKitSound) may play soon: measured ahead
+    // if it is not known yet.
+    void Expect(int sound);
+    // The gain of `sound`, as GainOf; waits for its measurement.
     int Gain(int sound);
     // Whether the soundfont is the reference sound set.
     bool Reference() const { return reference_; }
 
 private:
-    std::string dir_, key_;
-    fluid_sfont_t* sfont_;
+    void Ask(size_t sound, bool now);  // with mutex_ held
+    void Measure();                    // the measuring thread
+
+    std::string path_, dir_, key_;
     bool effects_;
     bool reference_ = false;
+    // Only the music's thread: what it has learnt.
     SoundfontLevels levels_{};
     std::array<bool, kSoundfontSounds> known_{};
-    fluid_settings_t* settings_ = nullptr;  // the measuring synthesiser's
+    // Shared with the measuring thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    SoundfontLevels measured_{};
+    std::array<bool, kSoundfontSounds> done_{}, asked_{};
+    std::deque<size_t> queue_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // The levels of every sound of the soundfont at `path` played so, measured
