@@ -217,8 +217,8 @@ void ReadCache(const std::string& file, const std::string& key, SoundfontLevels&
 // Written whole to a file of its own, then put in place, so that a reader
 // at the same time sees the old file or the new one.  What another start
 // has added to the file meanwhile is kept.
-void WriteCache(const std::string& dir, const std::string& file, const std::string& key,
-                SoundfontLevels levels, std::array<bool, kSoundfontSounds> known) {
+void WriteCache(const std::string& dir, const std::string& file, const std::string& key, SoundfontLevels levels,
+                std::array<bool, kSoundfontSounds> known) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return;
@@ -323,7 +323,6 @@ std::string LevelCacheDir(const char* xdgCacheHome, const char* home) {
 SoundfontLevelBook::SoundfontLevelBook(const std::string& path, bool soundfontEffects)
     : path_(path), effects_(soundfontEffects) {
     if (IsReferenceSoundfont(path)) {
-        reference_ = true;
         levels_ = kReferenceLevels;
         known_.fill(true);
         return;
@@ -346,10 +345,8 @@ SoundfontLevelBook::~SoundfontLevelBook() {
 void SoundfontLevelBook::Ask(size_t sound, bool now) {
     if (!asked_[sound]) {
         asked_[sound] = true;
-        if (now)
-            queue_.push_front(sound);
-        else
-            queue_.push_back(sound);
+        if (now) queue_.push_front(sound);
+        else queue_.push_back(sound);
     } else if (now && !done_[sound]) {
         // Needed now: next, unless it is being measured.
         const auto at = std::find(queue_.begin(), queue_.end(), sound);

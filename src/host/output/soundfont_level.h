@@ -80,8 +80,6 @@ public:
     void Expect(int sound);
     // The gain of `sound`, as GainOf; waits for its measurement.
     int Gain(int sound);
-    // Whether the soundfont is the reference sound set.
-    bool Reference() const { return reference_; }
 
 private:
     void Ask(size_t sound, bool now);  // with mutex_ held
@@ -89,7 +87,6 @@ private:
 
     std::string path_, dir_, key_;
     bool effects_;
-    bool reference_ = false;
     // Only the music's thread: what it has learnt.
     SoundfontLevels levels_{};
     std::array<bool, kSoundfontSounds> known_{};
