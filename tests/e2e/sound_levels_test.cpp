@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,21 +189,122 @@ TEST(MidiOnEverySoundfont, TheSameLoudnessAndWholeInMono) {
     }
 }
 
-// The soundfont's levels are measured at the first start with it and kept
-// in the cache directory; a start that reads them plays exactly the same.
+// A copy of the reference soundfont with another name inside: the same
+// sounds, but another file, which the synthesiser measures.
+std::string CopyOfTheReference(const harness::ScratchDir& dir) {
+    std::ifstream in(kTimGm, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = bytes.find("INAM");
+    if (name == std::string::npos || name + 9 >= bytes.size()) return {};
+    bytes[name + 8] = 'X';  // the first letter of the name
+    dir.Write("copy.sf2", bytes);
+    return dir.path() + "/copy.sf2";
+}
+
+std::vector<std::filesystem::path> CacheFiles(const harness::ScratchDir& dir) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/zubi", ec))
+        if (e.is_regular_file()) files.push_back(e.path());
+    return files;
+}
+
+// The sounds a cache file holds a level for: after its three lines of
+// key, one word for each of the 129 sounds, "-" for one not measured.
+std::set<int> MeasuredSounds(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(in, line);
+    std::set<int> sounds;
+    std::string word;
+    for (int sound = 0; in >> word; ++sound)
+        if (word != "-") sounds.insert(sound);
+    return sounds;
+}
+
+// The sounds of a raw MIDI stream: those it plays notes with (the program
+// of the note's channel, or 128 for the drum kit on channel 10), and those
+// it chooses (with a program change, and the drum kit).
+struct Sounds {
+    std::set<int> played, chosen{128};
+};
+Sounds SoundsOf(const std::string& midi) {
+    Sounds sounds;
+    std::array<int, 16> program{};
+    uint8_t status = 0;
+    for (size_t i = 0; i < midi.size();) {
+        const uint8_t b = static_cast<uint8_t>(midi[i]);
+        if (b == 0xF0) {
+            const size_t end = midi.find('\xF7', i);
+            if (end == std::string::npos) break;
+            i = end + 1;
+            continue;
+        }
+        if (b >= 0x80) {
+            status = b;
+            ++i;
+        }
+        const int kind = status & 0xF0, ch = status & 0x0F;
+        const size_t length = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        if (i + length > midi.size()) break;
+        if (kind == 0xC0) {
+            program[static_cast<size_t>(ch)] = static_cast<uint8_t>(midi[i]);
+            if (ch != 9) sounds.chosen.insert(program[static_cast<size_t>(ch)]);
+        }
+        if (kind == 0x90) sounds.played.insert(ch == 9 ? 128 : program[static_cast<size_t>(ch)]);
+        i += length;
+    }
+    return sounds;
+}
+
+// The soundfont's sounds are measured at the first start that plays them
+// and kept in the cache directory; a start that reads them plays exactly
+// the same, and so does the reference sound set, known without measuring.
 TEST(MidiOnEverySoundfont, MeasuredOnceAndKeptInTheCache) {
     harness::ScratchDir dir;  // the run's XDG_CACHE_HOME as well
-    const Played first = PlayIn(dir, "/gm", kTimGm);
-    ASSERT_TRUE(std::filesystem::is_directory(dir.path() + "/zubi"));
-    int kept = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/zubi")) kept += e.is_regular_file();
-    EXPECT_EQ(kept, 1);
-    const auto written =
-        std::filesystem::last_write_time(std::filesystem::directory_iterator(dir.path() + "/zubi")->path());
-    const Played again = PlayIn(dir, "/gm", kTimGm);
+    const std::string copy = CopyOfTheReference(dir);
+    ASSERT_FALSE(copy.empty());
+    const Played first = PlayIn(dir, "/gm", copy.c_str());
+    const auto kept = CacheFiles(dir);
+    ASSERT_EQ(kept.size(), 1u);
+    const auto written = std::filesystem::last_write_time(kept[0]);
+    const Played again = PlayIn(dir, "/gm", copy.c_str());
     EXPECT_EQ(again.samples, first.samples);
-    EXPECT_EQ(std::filesystem::last_write_time(std::filesystem::directory_iterator(dir.path() + "/zubi")->path()),
-              written);
+    EXPECT_EQ(std::filesystem::last_write_time(kept[0]), written);
+    EXPECT_EQ(CacheFiles(dir).size(), 1u);
+    // The copy has the reference's sounds: measured, they are as loud as
+    // the reference's known levels, and the music the same to the sample.
+    EXPECT_EQ(Play("/gm", kTimGm).samples, first.samples);
+}
+
+// The first start with a soundfont measures only the sounds the music
+// chooses (a few of the 129, ahead of their notes), not every one; with the
+// reference sound set it measures none and keeps nothing.
+TEST(MidiOnEverySoundfont, TheFirstStartMeasuresOnlyTheSoundsItPlays) {
+    for (const char* device : {"/gm", "/midi"}) {
+        harness::ScratchDir dir;
+        dir.CopyGameData();
+        dir.Write("script.txt", Script());
+        harness::RunZubi({"--input=script.txt", "--max-ticks=14400", "--audio=none", "--midi=file:midi.bin", device},
+                         dir.path());
+        const Sounds sounds = SoundsOf(dir.Read("midi.bin"));
+        ASSERT_FALSE(sounds.played.empty()) << device;
+        EXPECT_LT(sounds.chosen.size(), 10u) << device;
+
+        const std::string copy = CopyOfTheReference(dir);
+        const Played p = PlayIn(dir, device, copy.c_str());
+        ASSERT_GT(p.samples.size(), size_t{50} * kRate * 2) << device;
+        const auto kept = CacheFiles(dir);
+        ASSERT_EQ(kept.size(), 1u) << device;
+        const std::set<int> measured = MeasuredSounds(kept[0]);
+        EXPECT_TRUE(std::includes(measured.begin(), measured.end(), sounds.played.begin(), sounds.played.end()))
+            << device;
+        EXPECT_TRUE(std::includes(sounds.chosen.begin(), sounds.chosen.end(), measured.begin(), measured.end()))
+            << device;
+    }
+    harness::ScratchDir dir;
+    PlayIn(dir, "/gm", kTimGm);
+    EXPECT_TRUE(CacheFiles(dir).empty());
 }
 
 }  // namespace

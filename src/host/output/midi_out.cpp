@@ -289,7 +289,11 @@ public:
                 break;
             case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
             case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1); break;
+            case 0xC0:
+                fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1);
+                // Its notes follow: its level is measured meanwhile.
+                if (const int sound = SoundOf(ch); sound >= 0) levels_->Expect(sound);
+                break;
             case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
             case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
         }
@@ -311,6 +315,7 @@ public:
     }
 
     void Close() override {
+        levels_.reset();
         if (synth_) {
             mixer_.RemoveSource(this);
             delete_fluid_synth(synth_);
@@ -335,7 +340,8 @@ private:
             Close();
             return;
         }
-        levels_ = LevelsOf(path, effects_);
+        levels_ = std::make_unique<SoundfontLevelBook>(path, effects_);
+        levels_->Expect(kDrumKitSound);  // channel 10's from the start
         width_ = StereoWidth(effects_);
         if (watch_.Mt32()) StandInForMt32();
         mixer_.AddSource(this);
@@ -345,18 +351,22 @@ private:
     // sound it plays now, which brings that sound to its loudness on the
     // reference sound set.
     void Level(int ch) {
-        fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, ch);
         int attenuation = kHeadroom;
-        if (preset) {
-            const int bank = fluid_preset_get_banknum(preset);
-            const int program = fluid_preset_get_num(preset);
-            const int gain = GainOf(levels_, bank == 128 ? kDrumKitSound : program & 127);
+        if (const int sound = SoundOf(ch); sound >= 0) {
+            const int gain = levels_->Gain(sound);
             attenuation = std::clamp(kHeadroom - gain, 0, kMostAttenuation);
         }
         if (applied_[ch] == kUnset) PrepareChannel(synth_, ch, effects_);
         if (applied_[ch] != attenuation)
             fluid_synth_set_gen(synth_, ch, GEN_ATTENUATION, static_cast<float>(attenuation));
         applied_[ch] = attenuation;
+    }
+
+    // The sound a channel plays (soundfont_level.h), or -1 for none.
+    int SoundOf(int ch) {
+        fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, ch);
+        if (!preset) return -1;
+        return fluid_preset_get_banknum(preset) == 128 ? kDrumKitSound : fluid_preset_get_num(preset) & 127;
     }
 
     // The program plays an MT-32: its bend range, on every channel.
@@ -370,7 +380,7 @@ private:
     std::string soundfont_;
     bool effects_;  // the soundfont's own effects, not a General MIDI module's
     double width_ = 1;
-    SoundfontLevels levels_{};
+    std::unique_ptr<SoundfontLevelBook> levels_;
     std::array<int, 16> applied_ = [] {
         std::array<int, 16> a{};
         a.fill(kUnset);

@@ -5,13 +5,14 @@
 // Soundfonts differ in the level of their sounds by several decibels, and
 // differently from sound to sound (FluidR3 against TimGM6mb: from -6 to +4
 // dB), so one gain for a soundfont cannot hold the music's loudness.  So the
-// synthesiser measures each program of the soundfont (bank 0's 128 and the
-// drum kit) once, by rendering a few notes of it, and brings each to its
-// loudness on one reference sound set, on the channel that plays it.  The measurement is kept in the user's cache
-// directory
-// ($XDG_CACHE_HOME/zubi, or ~/.cache/zubi), one file for each soundfont and
-// way of playing it, so that only the first start with a soundfont takes
-// the time (about a second).
+// synthesiser measures each sound of the soundfont it plays (one of bank 0's
+// 128 programs, or the drum kit) when the music first chooses it, by
+// rendering a few notes of it, and brings it to its loudness on one
+// reference sound set, on the channel that plays it.  The reference sound
+// set itself is known without measuring.  Each measured sound is kept in the
+// user's cache directory ($XDG_CACHE_HOME/zubi, or ~/.cache/zubi), in one
+// file for each soundfont and way of playing it, so that a later start
+// measures only the sounds that no start has needed before.
 //
 // The effects are those of a General MIDI module to which the music sends
 // no reverb or chorus controller: the reverb that controller 91 at its
@@ -22,8 +23,12 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "host/libs/fluidsynth.h"
 
@@ -53,11 +58,53 @@ void Narrow(float* left, float* right, size_t frames, double width);
 // are evened out against one General MIDI sound set, so the music keeps the
 // balance it was made with.
 int GainOf(const SoundfontLevels& levels, int sound);
-// The levels of the soundfont at `path` played so (see above), from the
-// cache or measured and then kept there.  `measured` tells which.
-SoundfontLevels LevelsOf(const std::string& path, bool soundfontEffects, bool* measured = nullptr);
-// The same, measured without the cache.
+
+// The levels of a soundfont as the synthesiser plays it (see above): from
+// the cache, from the reference sound set, or measured and then kept in the
+// cache.  The measuring is done on a thread of its own, with a synthesiser
+// of its own, while the music goes on: a sound is measured ahead when the
+// music chooses it (its program change comes before its notes), and a note
+// whose sound is not measured yet waits for it.  Every sound measures the
+// same whenever it is measured, so a start that measures plays exactly as
+// one that reads the cache.
+class SoundfontLevelBook {
+public:
+    SoundfontLevelBook(const std::string& path, bool soundfontEffects);
+    // Lets a measurement under way finish, and measures no more.
+    ~SoundfontLevelBook();
+    SoundfontLevelBook(const SoundfontLevelBook&) = delete;
+    SoundfontLevelBook& operator=(const SoundfontLevelBook&) = delete;
+
+    // `sound` (0 to 127, or kDrumKitSound) may play soon: measured ahead
+    // if it is not known yet.
+    void Expect(int sound);
+    // The gain of `sound`, as GainOf; waits for its measurement.
+    int Gain(int sound);
+
+private:
+    void Ask(size_t sound, bool now);  // with mutex_ held
+    void Measure();                    // the measuring thread
+
+    std::string path_, dir_, key_;
+    bool effects_;
+    // Only the music's thread: what it has learnt.
+    SoundfontLevels levels_{};
+    std::array<bool, kSoundfontSounds> known_{};
+    // Shared with the measuring thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    SoundfontLevels measured_{};
+    std::array<bool, kSoundfontSounds> done_{}, asked_{};
+    std::deque<size_t> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The levels of every sound of the soundfont at `path` played so, measured
+// without the cache.
 SoundfontLevels MeasureLevels(const std::string& path, bool soundfontEffects);
+// Whether the file at `path` is the reference sound set.
+bool IsReferenceSoundfont(const std::string& path);
 // The directory the measurements are kept in: $XDG_CACHE_HOME/zubi when
 // that is an absolute path, else $HOME/.cache/zubi; empty without either.
 std::string LevelCacheDir(const char* xdgCacheHome, const char* home);
