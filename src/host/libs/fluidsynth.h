@@ -16,16 +16,19 @@
     F(fluid_set_log_function)         \
     F(fluid_settings_setint)          \
     F(fluid_settings_setnum)          \
+    F(fluid_synth_add_sfont)          \
     F(fluid_synth_all_sounds_off)     \
     F(fluid_synth_cc)                 \
     F(fluid_synth_channel_pressure)   \
     F(fluid_synth_get_channel_preset) \
+    F(fluid_synth_get_sfont)          \
     F(fluid_synth_key_pressure)       \
     F(fluid_synth_noteoff)            \
     F(fluid_synth_noteon)             \
     F(fluid_synth_pitch_bend)         \
     F(fluid_synth_pitch_wheel_sens)   \
     F(fluid_synth_program_change)     \
+    F(fluid_synth_remove_sfont)       \
     F(fluid_synth_set_gen)            \
     F(fluid_synth_sfload)             \
     F(fluid_synth_sysex)              \
@@ -61,3 +64,6 @@ ZUBI_LIB_TABLE(FluidSynthTable, ZUBI_FLUIDSYNTH_FUNCTIONS, FillFluidSynth, Fluid
 #define fluid_synth_all_sounds_off (::host::libs::FluidSynth().fluid_synth_all_sounds_off)
 #define fluid_synth_get_channel_preset (::host::libs::FluidSynth().fluid_synth_get_channel_preset)
 #define fluid_synth_set_gen (::host::libs::FluidSynth().fluid_synth_set_gen)
+#define fluid_synth_add_sfont (::host::libs::FluidSynth().fluid_synth_add_sfont)
+#define fluid_synth_get_sfont (::host::libs::FluidSynth().fluid_synth_get_sfont)
+#define fluid_synth_remove_sfont (::host::libs::FluidSynth().fluid_synth_remove_sfont)
