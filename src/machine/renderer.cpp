@@ -175,27 +175,35 @@ void Renderer::Sample(int across, int down, uint32_t* out) {
     }
     if (s.cursorShown) blinking_ = true;
     int lastRow = -1;
-    bool lastSame = false;
+    bool rowChanged = false;
+    // The cells of the row that changed since the last Sample, and their looks.
+    bool changed[kMaxColumns];
     CellLook looks[kMaxColumns];
     for (int j = 0; j < down; ++j) {
         const int y = (2 * j + 1) * g.lines / (2 * down);
         const int row = y / g.rowLines, inRow = y % g.rowLines;
         if (row != lastRow) {
             lastRow = row;
-            lastSame = same && RowSame(g, page, before.data(), row);
-            if (!lastSame) {
-                const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
-                for (int col = 0; col < g.columns; ++col) looks[col] = LookOf(s, page, (rowStart + col) & g.pageMask);
+            rowChanged = false;
+            const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+            for (int col = 0; col < g.columns; ++col) {
+                const uint32_t cell = (rowStart + col) & g.pageMask;
+                changed[col] = !same || page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1];
+                if (!changed[col]) continue;
+                rowChanged = true;
+                looks[col] = LookOf(s, page, cell);
             }
         }
-        if (lastSame) continue;
+        if (!rowChanged) continue;
         uint32_t* to = out + static_cast<size_t>(j) * across;
         int lastCol = -1;
         uint8_t b = 0;
         bool ninth = false;
         for (int i = 0; i < across; ++i) {
             const int x = (2 * i + 1) * width / (2 * across);
-            const int col = x / g.dotWidth, bit = x % g.dotWidth / s.repeat;
+            const int col = x / g.dotWidth;
+            if (!changed[col]) continue;  // its points are as they were
+            const int bit = x % g.dotWidth / s.repeat;
             const CellLook& look = looks[col];
             if (col != lastCol) {  // the points of one cell share its dots
                 lastCol = col;

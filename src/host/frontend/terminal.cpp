@@ -552,6 +552,10 @@ public:
         if (!out_.empty()) io_.write(out_);
     }
 
+    // A terminal shows at most 30 pictures a second, and ticks delivered in
+    // slots of one of them cost it a wake-up a slot.
+    uint64_t PaceSlotNs() const override { return kSlotNs; }
+
     bool WaitUntil(uint64_t deadlineNs) override {
         if (!io_.keys) return false;
         io_.keys->Wait(deadlineNs);
@@ -569,6 +573,8 @@ public:
     }
 
 private:
+    static constexpr uint64_t kSlotNs = 1000000000 / 30;
+
     void Enter() {
         if (console_) std::fflush(stdout);  // what came before goes on the normal screen
         io_.write(kEnterPicture);
