@@ -159,7 +159,8 @@ void Renderer::Sample(int across, int down, uint32_t* out) {
     // state and blink phase leaves its character rows' points as they are.
     const uint8_t* page = m_.Memory(g.segment, 0);
     const size_t pageBytes = (g.pageMask + 1) * 2;
-    const bool same = sampled_ && a_.version == version_ && frame / kCursorFrames == blinkKey_ &&
+    // The blink phase matters only to a picture that blinks.
+    const bool same = sampled_ && a_.version == version_ && (!blinking_ || frame / kCursorFrames == blinkKey_) &&
                       page_.size() == pageBytes && across == sampledAcross_ && down == sampledDown_;
     std::vector<uint8_t> before;
     if (same) before.swap(page_);
@@ -186,6 +187,11 @@ void Renderer::Sample(int across, int down, uint32_t* out) {
             lastRow = row;
             rowChanged = false;
             const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+            const uint32_t first = rowStart & g.pageMask;
+            // A row that does not wrap round the page is compared at once.
+            if (same && first + static_cast<uint32_t>(g.columns) <= g.pageMask + 1 &&
+                std::memcmp(page + first * 2, before.data() + first * 2, static_cast<size_t>(g.columns) * 2) == 0)
+                continue;
             for (int col = 0; col < g.columns; ++col) {
                 const uint32_t cell = (rowStart + col) & g.pageMask;
                 changed[col] = !same || page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1];
@@ -328,7 +334,8 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
     // The picture in `out` is the last one this made and only some of its
     // character rows have changed: those are scanned again.
     const bool same = onlyChanged && keptRows_ && out.width == width && out.height == g.lines &&
-                      a_.version == version_ && frame / kCursorFrames == blinkKey_ && page_.size() == pageBytes;
+                      a_.version == version_ && (!blinking_ || frame / kCursorFrames == blinkKey_) &&
+                      page_.size() == pageBytes;
     std::vector<uint8_t> before;
     if (same) before.swap(page_);
     const bool wasBlinking = blinking_;
@@ -362,6 +369,9 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
 
 bool Renderer::RowSame(const ScanGeometry& g, const uint8_t* page, const uint8_t* before, int row) const {
     const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+    const uint32_t first = rowStart & g.pageMask;
+    if (first + static_cast<uint32_t>(g.columns) <= g.pageMask + 1)
+        return std::memcmp(page + first * 2, before + first * 2, static_cast<size_t>(g.columns) * 2) == 0;
     for (int col = 0; col < g.columns; ++col) {
         const uint32_t cell = (rowStart + col) & g.pageMask;
         if (page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1]) return false;
