@@ -349,8 +349,9 @@ public:
         if (!Guarded([&] { Draw(); })) LoseConnection();
     }
 
-    // The window shows at most 60 pictures a second.
-    uint64_t PaceSlotNs() const override { return 1000000000 / 60; }
+    // While no sound plays as it happens the window shows at most 30
+    // pictures a second (the title's lights run 15 a second), a wake-up each.
+    uint64_t PaceSlotNs() const override { return 1000000000 / 30; }
 
     bool WaitUntil(uint64_t deadlineNs) override {
         // Without the display's connection nothing of SDL's is called: the
@@ -860,7 +861,7 @@ private:
     bool software_ = false;        // the renderer is SDL's software renderer
     std::vector<uint32_t> shown_;  // the picture as the texture holds it (software only)
     std::vector<SDL_Rect> changed_, shownRects_;
-    static constexpr int kTileW = 32, kTileH = 8, kMostTiles = 64;
+    static constexpr int kTileW = 16, kTileH = 4, kMostTiles = 64;
     bool failed_ = false;
     bool softwareGl_ = false;  // OpenGL here is drawn by the processor
     bool done_ = false;
