@@ -194,7 +194,8 @@ void Renderer::Sample(int across, int down, uint32_t* out) {
                 continue;
             for (int col = 0; col < g.columns; ++col) {
                 const uint32_t cell = (rowStart + col) & g.pageMask;
-                changed[col] = !same || page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1];
+                changed[col] =
+                    !same || page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1];
                 if (!changed[col]) continue;
                 rowChanged = true;
                 looks[col] = LookOf(s, page, cell);

@@ -80,10 +80,10 @@ TEST(TerminalInput, EveryKeyTypedWhileTheTitleAnimatesArrives) {
         ms += 7 + (i * 13) % 41;  // 7 to 47 ms apart: within a slot and across slots
     }
     typed.push_back({ms + 500, "\x1b"});
-    const auto run = hardening::TypeOnTerminal(hardening::ZubiCommand({"--display=terminal", "--clock=real",
-                                                                       "--audio=none", "--midi=none",
-                                                                       "--record=keys.txt"}),
-                                               dir.path(), Typist(typed), 20000);
+    const auto run =
+        hardening::TypeOnTerminal(hardening::ZubiCommand({"--display=terminal", "--clock=real", "--audio=none",
+                                                          "--midi=none", "--record=keys.txt"}),
+                                  dir.path(), Typist(typed), 20000);
     EXPECT_EQ(run.exitCode, 0);
     std::istringstream record(dir.Read("keys.txt"));
     std::string line, got;

@@ -72,7 +72,7 @@ constexpr uint64_t kIdleStopNs = 600ull * 1000000000ull;
 
 // How far emulated time may trail the host's when nothing of a run is seen
 // or heard as it happens (a signal still ends the host's sleep at once).
-constexpr uint64_t kPaceSlotNs = 50000000;
+constexpr uint64_t kPaceSlotNs = 100000000;
 
 // The host as the machine sees it: front end, scripts, snapshots, trace.
 class SessionHost : public machine::Host {
