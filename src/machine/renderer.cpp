@@ -351,6 +351,7 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
     last = g.lines - 1;
     if (!a_.VideoEnabled()) {
         std::fill(out.pixels.begin(), out.pixels.end(), 0u);
+        scanned_.assign(static_cast<size_t>(g.lines), 1);
         return;
     }
     if (s.cursorShown) blinking_ = true;
@@ -358,9 +359,13 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
         first = g.lines;
         last = -1;
     }
+    scanned_.assign(static_cast<size_t>(g.lines), same ? 0 : 1);
     for (int row = 0; row < g.rows; ++row) {
         if (same && RowSame(g, page, before.data(), row)) continue;
         ScanRow(s, page, row, out);
+        if (same)
+            std::fill(scanned_.begin() + std::min(g.lines, row * g.rowLines),
+                      scanned_.begin() + std::min(g.lines, (row + 1) * g.rowLines), 1);
         first = std::min(first, row * g.rowLines);
         last = std::max(last, std::min(g.lines, (row + 1) * g.rowLines) - 1);
     }

@@ -32,6 +32,7 @@
 #include "host/output/sound_setup.h"
 #include "host/run/input.h"
 #include "host/run/session.h"
+#include "machine/renderer.h"
 #include "window_icon.h"
 
 namespace host {
@@ -681,6 +682,11 @@ private:
     bool FindChanges(int first, int last) {
         const int pw = picture_.width, ph = picture_.height;
         const int across = std::min((pw + kTileW - 1) / kTileW, kMostTiles);
+        // The adapter's renderer says which lines it scanned again: the others
+        // need no comparison.
+        const auto* renderer = dynamic_cast<const machine::Renderer*>(m_.display);
+        const std::vector<uint8_t>* scanned = renderer ? &renderer->ScannedLines() : nullptr;
+        if (scanned && scanned->size() != static_cast<size_t>(ph)) scanned = nullptr;
         bool any = false;
         for (int ty = first / kTileH; ty <= last / kTileH; ++ty) {
             const int y0 = std::max(first, ty * kTileH), y1 = std::min({last + 1, (ty + 1) * kTileH, ph});
@@ -689,6 +695,7 @@ private:
             for (int y = y0; y < y1; ++y) {
                 const uint32_t* now = picture_.pixels.data() + static_cast<size_t>(y) * pw;
                 uint32_t* was = shown_.data() + static_cast<size_t>(y) * pw;
+                if (scanned && !(*scanned)[static_cast<size_t>(y)]) continue;
                 if (std::memcmp(now, was, sizeof(uint32_t) * pw) == 0) continue;
                 for (int t = 0; t < across; ++t) {
                     const int x0 = t * kTileW;
