@@ -65,7 +65,7 @@ public:
     // The colours Render's picture has at the centres of an `across` x
     // `down` grid of equal parts of it (point (i, j) at pixel
     // ((2i + 1) w / 2 across, (2j + 1) h / 2 down)), row by row into `out`,
-    // taken straight from the text page.  Points of character rows that have
+    // taken straight from the text page.  Points of character cells that have
     // not changed since the last Sample of the same grid are left as `out`
     // holds them.  Changed then compares with what this call saw.  By
     // default the points are taken from a whole Render.

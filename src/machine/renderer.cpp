@@ -159,7 +159,8 @@ void Renderer::Sample(int across, int down, uint32_t* out) {
     // state and blink phase leaves its character rows' points as they are.
     const uint8_t* page = m_.Memory(g.segment, 0);
     const size_t pageBytes = (g.pageMask + 1) * 2;
-    const bool same = sampled_ && a_.version == version_ && frame / kCursorFrames == blinkKey_ &&
+    // The blink phase matters only to a picture that blinks.
+    const bool same = sampled_ && a_.version == version_ && (!blinking_ || frame / kCursorFrames == blinkKey_) &&
                       page_.size() == pageBytes && across == sampledAcross_ && down == sampledDown_;
     std::vector<uint8_t> before;
     if (same) before.swap(page_);
@@ -175,27 +176,41 @@ void Renderer::Sample(int across, int down, uint32_t* out) {
     }
     if (s.cursorShown) blinking_ = true;
     int lastRow = -1;
-    bool lastSame = false;
+    bool rowChanged = false;
+    // The cells of the row that changed since the last Sample, and their looks.
+    bool changed[kMaxColumns];
     CellLook looks[kMaxColumns];
     for (int j = 0; j < down; ++j) {
         const int y = (2 * j + 1) * g.lines / (2 * down);
         const int row = y / g.rowLines, inRow = y % g.rowLines;
         if (row != lastRow) {
             lastRow = row;
-            lastSame = same && RowSame(g, page, before.data(), row);
-            if (!lastSame) {
-                const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
-                for (int col = 0; col < g.columns; ++col) looks[col] = LookOf(s, page, (rowStart + col) & g.pageMask);
+            rowChanged = false;
+            const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+            const uint32_t first = rowStart & g.pageMask;
+            // A row that does not wrap round the page is compared at once.
+            if (same && first + static_cast<uint32_t>(g.columns) <= g.pageMask + 1 &&
+                std::memcmp(page + first * 2, before.data() + first * 2, static_cast<size_t>(g.columns) * 2) == 0)
+                continue;
+            for (int col = 0; col < g.columns; ++col) {
+                const uint32_t cell = (rowStart + col) & g.pageMask;
+                changed[col] =
+                    !same || page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1];
+                if (!changed[col]) continue;
+                rowChanged = true;
+                looks[col] = LookOf(s, page, cell);
             }
         }
-        if (lastSame) continue;
+        if (!rowChanged) continue;
         uint32_t* to = out + static_cast<size_t>(j) * across;
         int lastCol = -1;
         uint8_t b = 0;
         bool ninth = false;
         for (int i = 0; i < across; ++i) {
             const int x = (2 * i + 1) * width / (2 * across);
-            const int col = x / g.dotWidth, bit = x % g.dotWidth / s.repeat;
+            const int col = x / g.dotWidth;
+            if (!changed[col]) continue;  // its points are as they were
+            const int bit = x % g.dotWidth / s.repeat;
             const CellLook& look = looks[col];
             if (col != lastCol) {  // the points of one cell share its dots
                 lastCol = col;
@@ -320,7 +335,8 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
     // The picture in `out` is the last one this made and only some of its
     // character rows have changed: those are scanned again.
     const bool same = onlyChanged && keptRows_ && out.width == width && out.height == g.lines &&
-                      a_.version == version_ && frame / kCursorFrames == blinkKey_ && page_.size() == pageBytes;
+                      a_.version == version_ && (!blinking_ || frame / kCursorFrames == blinkKey_) &&
+                      page_.size() == pageBytes;
     std::vector<uint8_t> before;
     if (same) before.swap(page_);
     const bool wasBlinking = blinking_;
@@ -335,6 +351,7 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
     last = g.lines - 1;
     if (!a_.VideoEnabled()) {
         std::fill(out.pixels.begin(), out.pixels.end(), 0u);
+        scanned_.assign(static_cast<size_t>(g.lines), 1);
         return;
     }
     if (s.cursorShown) blinking_ = true;
@@ -342,9 +359,13 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
         first = g.lines;
         last = -1;
     }
+    scanned_.assign(static_cast<size_t>(g.lines), same ? 0 : 1);
     for (int row = 0; row < g.rows; ++row) {
         if (same && RowSame(g, page, before.data(), row)) continue;
         ScanRow(s, page, row, out);
+        if (same)
+            std::fill(scanned_.begin() + std::min(g.lines, row * g.rowLines),
+                      scanned_.begin() + std::min(g.lines, (row + 1) * g.rowLines), 1);
         first = std::min(first, row * g.rowLines);
         last = std::max(last, std::min(g.lines, (row + 1) * g.rowLines) - 1);
     }
@@ -354,6 +375,9 @@ void Renderer::RenderRows(Picture& out, bool onlyChanged, int& first, int& last)
 
 bool Renderer::RowSame(const ScanGeometry& g, const uint8_t* page, const uint8_t* before, int row) const {
     const uint32_t rowStart = g.start + static_cast<uint32_t>(row * g.stride);
+    const uint32_t first = rowStart & g.pageMask;
+    if (first + static_cast<uint32_t>(g.columns) <= g.pageMask + 1)
+        return std::memcmp(page + first * 2, before + first * 2, static_cast<size_t>(g.columns) * 2) == 0;
     for (int col = 0; col < g.columns; ++col) {
         const uint32_t cell = (rowStart + col) & g.pageMask;
         if (page[cell * 2] != before[cell * 2] || page[cell * 2 + 1] != before[cell * 2 + 1]) return false;

@@ -52,6 +52,9 @@ public:
     // characters are shown.
     bool BlinkOn() const;
     Adapter& adapter() { return a_; }
+    // For each monitor line of the last Render or RenderChanged, whether it
+    // was scanned again (nonzero): the lines it left alone are as they were.
+    const std::vector<uint8_t>& ScannedLines() const { return scanned_; }
 
 private:
     struct Scan;
@@ -76,6 +79,7 @@ private:
     bool sampled_ = false;   // the last picture was a Sample of this grid
     bool keptRows_ = false;  // the last picture was a RenderChanged
     int sampledAcross_ = 0, sampledDown_ = 0;
+    std::vector<uint8_t> scanned_;
 };
 
 }  // namespace machine

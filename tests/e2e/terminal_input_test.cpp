@@ -4,6 +4,7 @@
 // keys after them still count.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,39 @@ TEST(TerminalInput, HostileBytesAreDroppedAndTheKeysAfterThemCount) {
         EXPECT_EQ(hardening::Sounding(dir.Read("trace.txt")), "") << c.name;
         EXPECT_TRUE(run.terminalModesRestored) << c.name;
     }
+}
+
+// Keys typed while the title animates all reach the machine, in their order,
+// however they fall against the slots the ticks are delivered in: one at a
+// time, two and three in one read, and pauses of every length between them.
+TEST(TerminalInput, EveryKeyTypedWhileTheTitleAnimatesArrives) {
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    std::vector<Typed> typed;
+    std::string expected;
+    int ms = 800;
+    for (int i = 0; i < 60; ++i) {
+        std::string burst;
+        for (int k = 0; k <= i % 3; ++k) burst += static_cast<char>('0' + (i * 7 + k) % 10);
+        typed.push_back({ms, burst});
+        expected += burst;
+        ms += 7 + (i * 13) % 41;  // 7 to 47 ms apart: within a slot and across slots
+    }
+    typed.push_back({ms + 500, "\x1b"});
+    const auto run =
+        hardening::TypeOnTerminal(hardening::ZubiCommand({"--display=terminal", "--clock=real", "--audio=none",
+                                                          "--midi=none", "--record=keys.txt"}),
+                                  dir.path(), Typist(typed), 20000);
+    EXPECT_EQ(run.exitCode, 0);
+    std::istringstream record(dir.Read("keys.txt"));
+    std::string line, got;
+    while (std::getline(record, line)) {
+        const size_t blank = line.find(' ');
+        if (line.empty() || line[0] == '#' || blank == std::string::npos) continue;
+        const std::string name = line.substr(blank + 1);
+        if (name.size() == 1) got += name;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ public:
     // Keeps the picture of emulated tick `tick` as snapshot `path` itself
     // (answers false: the session saves the file).
     virtual bool KeepSnap(const std::string& /*path*/, uint64_t /*tick*/) { return false; }
+    // How far emulated time may trail the host's while no sound plays as it
+    // happens (Machine::PaceInSlots): the front end shows no more pictures
+    // a second than this allows anyway.  0: it must follow the host closely.
+    virtual uint64_t PaceSlotNs() const { return 0; }
     // Gives the host back what the front end took (terminal modes, window).
     // Safe to call more than once, and from any way out of the program.
     virtual void Shutdown() {}

@@ -324,7 +324,15 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
         if (s.hintRow >= 0) AppendHint(s, out);
     }
     const size_t cells = static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    // Only the cells that show a row of pixels that changed since the last
+    // Draw can differ from what the terminal shows.
+    const bool known = s.shown.size() == cells && s.drawn.size() == pixels.size();
+    bool rowChanged[kPixelsY];
+    for (int r = 0; r < kPixelsY; ++r)
+        rowChanged[r] = !known || std::memcmp(pixels.data() + r * kPixelsX, s.drawn.data() + r * kPixelsX,
+                                              sizeof(uint32_t) * kPixelsX) != 0;
     if (s.shown.size() != cells) s.shown.assign(cells, kUnknown);
+    s.drawn.assign(pixels.begin(), pixels.end());
 
     const size_t start = out.size();
     out += "\x1b[?2026h";  // a synchronised update, where the terminal knows it
@@ -337,6 +345,12 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
     uint64_t* shown = s.shown.data();
     for (int y = 0; y < s.height; ++y) {
         const int* rows = s.row.data() + y * shape.down;
+        bool changed = !known;
+        for (int k = 0; k < shape.down; ++k) changed = changed || (rows[k] >= 0 && rowChanged[rows[k]]);
+        if (!changed) {
+            shown += s.width;
+            continue;
+        }
         for (int x = 0; x < s.width; ++x, ++shown) {
             const int* columns = s.column.data() + x * shape.across;
             uint32_t top, bottom;  // the foreground and background colours
@@ -587,6 +601,10 @@ public:
         if (!out_.empty()) io_.write(out_);
     }
 
+    // A terminal shows at most 30 pictures a second, and ticks delivered in
+    // slots of one of them cost it a wake-up a slot.
+    uint64_t PaceSlotNs() const override { return kSlotNs; }
+
     bool WaitUntil(uint64_t deadlineNs) override {
         if (!io_.keys) return false;
         io_.keys->Wait(deadlineNs);
@@ -613,6 +631,8 @@ private:
         out += "\x1b[" + std::to_string(rows) + ";" + std::to_string((cols - static_cast<int>(text.size())) / 2 + 1) +
                "H\x1b[0;7m" + text + "\x1b[0m";
     }
+
+    static constexpr uint64_t kSlotNs = 1000000000 / 30;
 
     void Enter() {
         if (console_) std::fflush(stdout);  // what came before goes on the normal screen

@@ -67,6 +67,7 @@ struct Screen {
     int width = 0, height = 0, left = 0, top = 0;
     int hintRow = -1;             // -1: no hint
     std::vector<uint64_t> shown;  // colours and glyph per cell; empty: unknown
+    std::vector<uint32_t> drawn;  // the pixels shown drawn last; empty: none
     // The pixel each cell's columns and rows of pixels show (-1: none, black).
     std::vector<int> column, row;
 };

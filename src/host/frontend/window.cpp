@@ -17,9 +17,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/frontend/frontend.h"
 #include "host/frontend/overlay.h"
@@ -32,6 +34,7 @@
 #include "host/output/sound_setup.h"
 #include "host/run/input.h"
 #include "host/run/session.h"
+#include "machine/renderer.h"
 #include "window_icon.h"
 
 namespace host {
@@ -317,6 +320,20 @@ bool OpenGlInSoftware(SDL_Renderer* renderer) {
            SDL_strstr(text, "swrast");
 }
 
+// Whether the machine has a graphics device for OpenGL to draw with.  Without
+// one, OpenGL would be drawn by the processor (Mesa's llvmpipe): a large
+// library and a thread for every core are loaded only to find that out, and
+// SDL's own software renderer costs far less.  So the window chooses its
+// renderer before it makes an OpenGL context.
+bool GraphicsDevicePresent() {
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("card") || name.starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 int Axis(int value) { return std::clamp(value * 1000 / 32767, -1000, 1000); }
 
 class WindowFrontEnd final : public FrontEnd {
@@ -353,6 +370,10 @@ public:
     void Frame() override {
         if (!Guarded([&] { Draw(); })) LoseConnection();
     }
+
+    // While no sound plays as it happens the window shows at most 30
+    // pictures a second (the title's lights run 15 a second), a wake-up each.
+    uint64_t PaceSlotNs() const override { return 1000000000 / 30; }
 
     bool WaitUntil(uint64_t deadlineNs) override {
         // Without the display's connection nothing of SDL's is called: the
@@ -428,11 +449,14 @@ private:
             rerender_ = false;
             Upload(first, last);
         }
-        // A sign that comes, fades or goes is shown at once.
+        // A sign that comes, fades or goes is shown at once; while one
+        // stands, the window is drawn whole, so that the parts of the
+        // picture that changed do not cover it.
         const Sign sign = signs_.At(machine::MonotonicNow());
         if (sign.kind != shownSign_.kind || sign.alpha != shownSign_.alpha || sign.volume != shownSign_.volume)
             present_ = true;
-        if (present_) Present();
+        if (presentChanged_ && shownSign_.kind != Sign::Kind::None) present_ = true;
+        if (present_ || presentChanged_) Present();
     }
 
     bool Wait(uint64_t deadlineNs) {
@@ -645,13 +669,16 @@ private:
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("ZUBI ZUBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (window_) SetIcon(window_);
-        if (window_ && !softwareGl_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (window_ && !softwareGl_ && (SDL_GetHint(SDL_HINT_RENDER_DRIVER) || GraphicsDevicePresent()))
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && OpenGlInSoftware(renderer_)) {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
             softwareGl_ = true;  // the next window goes to the software renderer at once
         }
         if (!renderer_ && window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_RendererInfo info{};
+        software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             Message(std::string("cannot open the window: ") + SDL_GetError());
             Close();
@@ -688,18 +715,84 @@ private:
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture_.width,
                                          picture_.height);
+            shown_.clear();
             textureW_ = picture_.width;
             textureH_ = picture_.height;
         }
         if (!texture_ || first > last) return;
+        const size_t size = picture_.pixels.size();
+        if (software_ && shown_.size() == size && !present_) {
+            // The software renderer draws again only the parts that changed.
+            if (FindChanges(first, last)) presentChanged_ = true;
+            return;
+        }
         const SDL_Rect lines{0, first, picture_.width, last - first + 1};
         SDL_UpdateTexture(texture_, &lines, picture_.pixels.data() + static_cast<size_t>(first) * picture_.width,
                           picture_.width * 4);
+        if (software_) shown_ = picture_.pixels;
         present_ = true;
     }
 
+    // Compares lines `first` to `last` of the picture with what the texture
+    // holds, in tiles of kTileW x kTileH pixels: the changed tiles go to the
+    // texture, and to changed_ as rectangles (runs of tiles along a row, one
+    // below the other where they are as wide).  Answers whether any changed.
+    bool FindChanges(int first, int last) {
+        const int pw = picture_.width, ph = picture_.height;
+        const int across = std::min((pw + kTileW - 1) / kTileW, kMostTiles);
+        // The adapter's renderer says which lines it scanned again: the others
+        // need no comparison.
+        const auto* renderer = dynamic_cast<const machine::Renderer*>(m_.display);
+        const std::vector<uint8_t>* scanned = renderer ? &renderer->ScannedLines() : nullptr;
+        if (scanned && scanned->size() != static_cast<size_t>(ph)) scanned = nullptr;
+        bool any = false;
+        for (int ty = first / kTileH; ty <= last / kTileH; ++ty) {
+            const int y0 = std::max(first, ty * kTileH), y1 = std::min({last + 1, (ty + 1) * kTileH, ph});
+            std::array<bool, kMostTiles> dirty{};
+            bool row = false;
+            for (int y = y0; y < y1; ++y) {
+                const uint32_t* now = picture_.pixels.data() + static_cast<size_t>(y) * pw;
+                uint32_t* was = shown_.data() + static_cast<size_t>(y) * pw;
+                if (scanned && !(*scanned)[static_cast<size_t>(y)]) continue;
+                if (std::memcmp(now, was, sizeof(uint32_t) * pw) == 0) continue;
+                for (int t = 0; t < across; ++t) {
+                    const int x0 = t * kTileW;
+                    const int w = t == across - 1 ? pw - x0 : std::min(kTileW, pw - x0);
+                    if (dirty[t] || std::memcmp(now + x0, was + x0, sizeof(uint32_t) * w) != 0) dirty[t] = row = true;
+                }
+                std::memcpy(was, now, sizeof(uint32_t) * pw);
+            }
+            if (!row) continue;
+            any = true;
+            for (int t = 0; t < across;) {
+                if (!dirty[t]) {
+                    ++t;
+                    continue;
+                }
+                int end = t;
+                while (end < across && dirty[end]) ++end;
+                const int x0 = t * kTileW, x1 = end == across ? pw : end * kTileW;
+                const SDL_Rect r{x0, ty * kTileH, x1 - x0, std::min((ty + 1) * kTileH, ph) - ty * kTileH};
+                SDL_UpdateTexture(texture_, &r,
+                                  picture_.pixels.data() + static_cast<size_t>(r.y) * pw + static_cast<size_t>(r.x),
+                                  pw * 4);
+                SDL_Rect* below = changed_.empty() ? nullptr : &changed_.back();
+                if (below && below->x == r.x && below->w == r.w && below->y + below->h == r.y) below->h += r.h;
+                else changed_.push_back(r);
+                t = end;
+            }
+        }
+        return any;
+    }
+
     void Present() {
+        if (!present_ && presentChanged_ && texture_) {
+            PresentChanged();
+            return;
+        }
         present_ = false;
+        presentChanged_ = false;
+        changed_.clear();
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         // The drawable as it is now, whatever the last toggle or resize did.
@@ -727,6 +820,31 @@ private:
             SDL_RenderFillRect(renderer_, &to);
         }
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    }
+
+    // The software renderer draws straight into the window's image, which
+    // keeps what it was given: only the parts of the picture that changed
+    // are scaled into it again and sent to the display.
+    void PresentChanged() {
+        presentChanged_ = false;
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+        const Rect r = FitPicture(w, h, o_.scaling);
+        const int pw = picture_.width, ph = picture_.height;
+        shownRects_.clear();
+        for (const SDL_Rect& c : changed_) {
+            const int x0 = r.x + c.x * r.w / pw, x1 = r.x + (c.x + c.w) * r.w / pw;
+            const int y0 = r.y + c.y * r.h / ph, y1 = r.y + (c.y + c.h) * r.h / ph;
+            const SDL_Rect to{x0, y0, x1 - x0, y1 - y0};
+            if (to.w <= 0 || to.h <= 0) continue;
+            SDL_RenderCopy(renderer_, texture_, &c, &to);
+            shownRects_.push_back(to);
+        }
+        changed_.clear();
+        SDL_RenderFlush(renderer_);
+        if (!shownRects_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, shownRects_.data(), static_cast<int>(shownRects_.size()));
+        mustPump_ = true;
     }
 
     void ToggleFullscreen() {
@@ -852,7 +970,12 @@ private:
     int textureW_ = 0, textureH_ = 0;
     machine::Picture picture_;
     bool fullscreen_;
-    bool present_ = false;
+    bool present_ = false;         // the whole window is to be drawn
+    bool presentChanged_ = false;  // the parts of the picture in changed_ are
+    bool software_ = false;        // the renderer is SDL's software renderer
+    std::vector<uint32_t> shown_;  // the picture as the texture holds it (software only)
+    std::vector<SDL_Rect> changed_, shownRects_;
+    static constexpr int kTileW = 16, kTileH = 4, kMostTiles = 64;
     bool failed_ = false;
     bool softwareGl_ = false;  // OpenGL here is drawn by the processor
     bool done_ = false;

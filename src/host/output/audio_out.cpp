@@ -25,27 +25,27 @@ using machine::kAudioRate;
 //
 // The main flow renders as emulated time passes (at every port write and
 // timer period, 240 times a second during play) and pushes the frames into
-// the ring; the callback pulls 256 frames at a time.  About 12 ms stay
-// queued: the host's clock and the sound card's drift apart slowly, so a
-// frame is left out or played twice now and then to hold the queue there.
-// Playing starts, and starts again after the ring ran dry, once 12 ms are
-// queued; more than 35 ms queued (the main flow was held up and caught up
-// at once) drops the oldest frames of the new block.  So the delay from a
-// port write to the loudspeaker stays under 40 ms.  The callback never
-// waits: a dry ring plays the last frame on.
+// the ring; the callback pulls 512 frames at a time (its thread wakes about
+// 94 times a second).  About 16 ms stay queued: the host's clock and the
+// sound card's drift apart slowly, so a frame is left out or played twice
+// now and then to hold the queue there.  Playing starts, and starts again
+// after the ring ran dry, once 16 ms are queued; more than 29 ms queued (the
+// main flow was held up and caught up at once) drops the oldest frames of
+// the new block.  So the delay from a port write to the loudspeaker stays
+// under 40 ms.  The callback never waits: a dry ring plays the last frame on.
 //
 // Silence costs nothing: once 0.1 s of frames in a row have been silent (every
 // sample within two steps of 0) the callback sleeps until sound comes, and
 // with it the device's thread; the device, given nothing, plays silence.  The
 // silent frames that come meanwhile are dropped.  The first frames that
-// sound are queued behind enough silence to make up the usual 12 ms and wake
+// sound are queued behind enough silence to make up the usual 16 ms and wake
 // the callback, so they are heard after the same delay as ever.
 
 constexpr size_t kRingFrames = 4096;  // a power of two
-constexpr size_t kDeviceFrames = 256;
-constexpr size_t kStartFrames = kAudioRate * 12 / 1000;
+constexpr size_t kDeviceFrames = 512;
+constexpr size_t kStartFrames = kAudioRate * 16 / 1000;
 constexpr double kSlackFrames = kAudioRate * 2 / 1000.0;
-constexpr size_t kMostFrames = kAudioRate * 35 / 1000;
+constexpr size_t kMostFrames = kAudioRate * 29 / 1000;
 constexpr int kQuietLevel = 2;
 constexpr size_t kSleepFrames = kAudioRate / 10;
 

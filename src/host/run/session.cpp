@@ -72,7 +72,7 @@ constexpr uint64_t kIdleStopNs = 600ull * 1000000000ull;
 
 // How far emulated time may trail the host's when nothing of a run is seen
 // or heard as it happens (a signal still ends the host's sleep at once).
-constexpr uint64_t kPaceSlotNs = 50000000;
+constexpr uint64_t kPaceSlotNs = 100000000;
 
 // The host as the machine sees it: front end, scripts, snapshots, trace.
 class SessionHost : public machine::Host {
@@ -102,6 +102,7 @@ public:
     }
 
     bool HasFrontEnd() const { return frontEnd_ != nullptr; }
+    uint64_t FrontEndSlotNs() const { return frontEnd_ ? frontEnd_->PaceSlotNs() : 0; }
 
     void Poll() override {
         if (g_signal != 0) {
@@ -245,7 +246,9 @@ int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
         return kBadOptionExit;
     }
     host.Start(std::move(script), std::move(frontEnd));
-    if (!host.HasFrontEnd() && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, kPaceSlotNs);
+    // A run that shows its picture keeps the slots its front end draws in.
+    const uint64_t slotNs = host.HasFrontEnd() ? host.FrontEndSlotNs() : kPaceSlotNs;
+    if (slotNs != 0 && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, slotNs);
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
