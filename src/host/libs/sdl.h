@@ -55,6 +55,7 @@
     F(SDL_RenderClear)                    \
     F(SDL_RenderCopy)                     \
     F(SDL_RenderFillRect)                 \
+    F(SDL_RenderFlush)                    \
     F(SDL_RenderPresent)                  \
     F(SDL_SetHint)                        \
     F(SDL_SetRenderDrawBlendMode)         \
@@ -66,6 +67,7 @@
     F(SDL_SetWindowTitle)                 \
     F(SDL_ShowCursor)                     \
     F(SDL_UpdateTexture)                  \
+    F(SDL_UpdateWindowSurfaceRects)       \
     F(SDL_WaitEventTimeout)               \
     F(SDL_strcasecmp)                     \
     F(SDL_strcmp)                         \
@@ -139,3 +141,5 @@ ZUBI_LIB_TABLE(SdlTable, ZUBI_SDL_FUNCTIONS, FillSdl, Sdl, Lib::Sdl)
 #define SDL_JoystickNumHats (::host::libs::Sdl().SDL_JoystickNumHats)
 #define SDL_RenderFillRect (::host::libs::Sdl().SDL_RenderFillRect)
 #define SDL_SetRenderDrawBlendMode (::host::libs::Sdl().SDL_SetRenderDrawBlendMode)
+#define SDL_RenderFlush (::host::libs::Sdl().SDL_RenderFlush)
+#define SDL_UpdateWindowSurfaceRects (::host::libs::Sdl().SDL_UpdateWindowSurfaceRects)
