@@ -20,6 +20,7 @@
 #include "e2e/hardening.h"
 #include "harness/harness.h"
 #include "host/frontend/overlay.h"
+#include "host/frontend/window_fit.h"
 // Last: the X11 headers define macros (None, Status) that clash with the names above.
 #include "e2e/xserver.h"
 
@@ -32,13 +33,14 @@ constexpr int kLimitMs = 120000;
 // (0 until it is there) and the milliseconds since the window came, and
 // answers true when it is done.
 int RunInWindow(hardening::XServer& x, harness::ScratchDir& dir, const std::string& config,
-                const std::vector<std::string>& extra, const std::function<bool(Window, int)>& during) {
+                const std::vector<std::string>& extra, const std::function<bool(Window, int)>& during,
+                const std::string& script = "# the title screen\n") {
     const char* previous = std::getenv("DISPLAY");
     const std::string display = previous ? previous : "";
     ::setenv("DISPLAY", x.name().c_str(), 1);
     const std::string asan = hardening::LeakChecksOff();
     dir.Write("zubi.conf", config);
-    dir.Write("script.txt", "# the title screen\n");
+    dir.Write("script.txt", script);
     std::vector<std::string> args{"--display=window",   "--clock=real",       "--audio=none",    "--midi=none",
                                   "--input=script.txt", "--config=zubi.conf", "--record=rec.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -197,6 +199,47 @@ TEST(WindowSigns, ThePauseSignStandsWhilePausedAndIsInNoF12Picture) {
     const auto saved = ReadPng(dir.path() + "/zubi-0001.png");
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(SignPixels(saved), 0) << "the F12 picture holds the sign";
+}
+
+// The window draws again only the parts of the picture that changed; each
+// pixel of the picture is then still one colour over the whole block of
+// the window's pixels that shows it, as when the window is drawn whole: no
+// row or column of an older picture is left between the parts.
+TEST(WindowPicture, PartsDrawnAgainMeetWhatIsAroundThem) {
+    hardening::XServer x;
+    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    // A game in which the eater turns and the ghosts come out.
+    const std::string script = "240 Enter\n1700 Left\n2100 Up\n2500 Right\n2900 Down\n3300 Left\n";
+    std::vector<hardening::XServer::Image> grabs;
+    const int code = RunInWindow(
+        x, dir, "", {},
+        [&](Window w, int ms) {
+            if (!w) return false;
+            if (ms < 200) x.Focus(w);
+            if (ms >= 6000 && grabs.size() < static_cast<size_t>((ms - 6000) / 700 + 1)) grabs.push_back(x.Grab(w));
+            return grabs.size() >= 8;
+        },
+        script);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(grabs.size(), 8u);
+    constexpr int kPw = 640, kPh = 400;  // the VGA's picture in pixels
+    for (size_t g = 0; g < grabs.size(); ++g) {
+        const auto& image = grabs[g];
+        ASSERT_GT(image.w, 0);
+        const host::window::Rect r = host::window::FitPicture(image.w, image.h, host::Scaling::Aspect);
+        std::vector<uint32_t> seen(static_cast<size_t>(kPw) * kPh, 0xFF000000u);
+        int mismatched = 0;
+        for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, image.h); ++y)
+            for (int xx = std::max(r.x, 0); xx < std::min(r.x + r.w, image.w); ++xx) {
+                const size_t source = static_cast<size_t>(static_cast<int64_t>(y - r.y) * kPh / r.h) * kPw +
+                                      static_cast<size_t>(static_cast<int64_t>(xx - r.x) * kPw / r.w);
+                if (seen[source] == 0xFF000000u) seen[source] = image.at(xx, y);
+                else mismatched += seen[source] != image.at(xx, y);
+            }
+        EXPECT_EQ(mismatched, 0) << "grab " << g << ": window pixels that differ from the rest of their picture pixel";
+    }
 }
 
 }  // namespace

@@ -800,7 +800,13 @@ private:
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
         const Rect r = FitPicture(w, h, o_.scaling);
         const SDL_Rect to{r.x, r.y, r.w, r.h};
-        if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+        SDL_Surface* surface = software_ ? WindowImage() : nullptr;
+        if (surface) {
+            SDL_RenderFlush(renderer_);
+            ScaleInto(surface, r, {0, 0, picture_.width, picture_.height});
+        } else if (texture_) {
+            SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+        }
         DrawSign(r);
         SDL_RenderPresent(renderer_);
         mustPump_ = true;  // the display's answers may have brought events along
@@ -827,24 +833,74 @@ private:
     // are scaled into it again and sent to the display.
     void PresentChanged() {
         presentChanged_ = false;
+        SDL_Surface* surface = WindowImage();
+        if (!surface) {
+            present_ = true;
+            Present();
+            return;
+        }
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
         const Rect r = FitPicture(w, h, o_.scaling);
-        const int pw = picture_.width, ph = picture_.height;
+        SDL_RenderFlush(renderer_);
         shownRects_.clear();
         for (const SDL_Rect& c : changed_) {
-            const int x0 = r.x + c.x * r.w / pw, x1 = r.x + (c.x + c.w) * r.w / pw;
-            const int y0 = r.y + c.y * r.h / ph, y1 = r.y + (c.y + c.h) * r.h / ph;
-            const SDL_Rect to{x0, y0, x1 - x0, y1 - y0};
-            if (to.w <= 0 || to.h <= 0) continue;
-            SDL_RenderCopy(renderer_, texture_, &c, &to);
-            shownRects_.push_back(to);
+            const SDL_Rect to = ScaleInto(surface, r, c);
+            if (to.w > 0 && to.h > 0) shownRects_.push_back(to);
         }
         changed_.clear();
-        SDL_RenderFlush(renderer_);
         if (!shownRects_.empty())
             SDL_UpdateWindowSurfaceRects(window_, shownRects_.data(), static_cast<int>(shownRects_.size()));
         mustPump_ = true;
+    }
+
+    // The window's own image, where the software renderer draws, when its
+    // pixels are as the picture's (32 bits, red, green, blue); else null,
+    // and the renderer scales the texture instead.
+    SDL_Surface* WindowImage() {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (!s || !s->format || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000 ||
+            s->format->Gmask != 0xFF00 || s->format->Bmask != 0xFF || SDL_MUSTLOCK(s))
+            return nullptr;
+        return s;
+    }
+
+    // The part `part` of the picture, scaled into the window's image where
+    // the picture stands (r), nearest pixel: the window's pixel (x, y) there
+    // shows the picture's ((x - r.x) * width / r.w, (y - r.y) * height /
+    // r.h), for a part as for the whole, so that a part drawn again meets
+    // what is around it without a seam.  Answers the window's rectangle.
+    SDL_Rect ScaleInto(SDL_Surface* s, const Rect& r, const SDL_Rect& part) {
+        const int pw = picture_.width, ph = picture_.height;
+        if (pw <= 0 || ph <= 0 || r.w <= 0 || r.h <= 0) return {};
+        // The window's pixels x with part.x <= (x - r.x) * pw / r.w < part.x + part.w.
+        const auto from = [](int p, int size, int scaled) {
+            return static_cast<int>((static_cast<int64_t>(p) * scaled + size - 1) / size);
+        };
+        const int x0 = std::max(r.x + from(part.x, pw, r.w), 0);
+        const int x1 = std::min(r.x + from(part.x + part.w, pw, r.w), s->w);
+        const int y0 = std::max(r.y + from(part.y, ph, r.h), 0);
+        const int y1 = std::min(r.y + from(part.y + part.h, ph, r.h), s->h);
+        if (x0 >= x1 || y0 >= y1) return {};
+        columns_.resize(static_cast<size_t>(x1 - x0));
+        for (int x = x0; x < x1; ++x)
+            columns_[static_cast<size_t>(x - x0)] = static_cast<int>(static_cast<int64_t>(x - r.x) * pw / r.w);
+        int lastRow = -1;
+        uint32_t* last = nullptr;
+        for (int y = y0; y < y1; ++y) {
+            const int sy = static_cast<int>(static_cast<int64_t>(y - r.y) * ph / r.h);
+            auto* out =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch) + x0;
+            if (sy == lastRow && last) {
+                std::memcpy(out, last, sizeof(uint32_t) * static_cast<size_t>(x1 - x0));
+            } else {
+                const uint32_t* in = picture_.pixels.data() + static_cast<size_t>(sy) * pw;
+                for (size_t i = 0; i < columns_.size(); ++i) out[i] = in[columns_[i]];
+            }
+            lastRow = sy;
+            last = out;
+        }
+        return {x0, y0, x1 - x0, y1 - y0};
     }
 
     void ToggleFullscreen() {
@@ -975,6 +1031,7 @@ private:
     bool software_ = false;        // the renderer is SDL's software renderer
     std::vector<uint32_t> shown_;  // the picture as the texture holds it (software only)
     std::vector<SDL_Rect> changed_, shownRects_;
+    std::vector<int> columns_;  // the picture's column of each window column scaled into
     static constexpr int kTileW = 16, kTileH = 4, kMostTiles = 64;
     bool failed_ = false;
     bool softwareGl_ = false;  // OpenGL here is drawn by the processor

@@ -35,6 +35,7 @@
     F(SDL_GetWindowID)                    \
     F(SDL_GetWindowPosition)              \
     F(SDL_GetWindowSize)                  \
+    F(SDL_GetWindowSurface)               \
     F(SDL_InitSubSystem)                  \
     F(SDL_IsGameController)               \
     F(SDL_JoystickClose)                  \
@@ -143,3 +144,4 @@ ZUBI_LIB_TABLE(SdlTable, ZUBI_SDL_FUNCTIONS, FillSdl, Sdl, Lib::Sdl)
 #define SDL_SetRenderDrawBlendMode (::host::libs::Sdl().SDL_SetRenderDrawBlendMode)
 #define SDL_RenderFlush (::host::libs::Sdl().SDL_RenderFlush)
 #define SDL_UpdateWindowSurfaceRects (::host::libs::Sdl().SDL_UpdateWindowSurfaceRects)
+#define SDL_GetWindowSurface (::host::libs::Sdl().SDL_GetWindowSurface)
