@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "machine/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -26,6 +27,41 @@ void Fft(std::vector<std::complex<double>>& a, bool inverse) {
     }
     if (inverse)
         for (auto& v : a) v /= static_cast<double>(n);
+}
+
+namespace {
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+}  // namespace
+
+std::vector<double> MinimumPhaseLowpass(size_t length, double cutoff, double beta) {
+    const size_t fftSize = length * 8;
+    std::vector<std::complex<double>> a(fftSize);
+    for (size_t n = 0; n < length; ++n) {
+        const double u = static_cast<double>(n) - (length - 1) / 2.0;
+        const double x = u / ((length - 1) / 2.0);
+        const double window = BesselI0(beta * std::sqrt(std::max(0.0, 1 - x * x))) / BesselI0(beta);
+        a[n] = (u == 0 ? 2 * cutoff : std::sin(2 * M_PI * cutoff * u) / (M_PI * u)) * window;
+    }
+    Fft(a, false);
+    for (auto& v : a) v = std::log(std::max(std::abs(v), 1e-12));
+    Fft(a, true);
+    for (size_t n = 1; n < fftSize / 2; ++n) {
+        a[n] *= 2;
+        a[fftSize - n] = 0;
+    }
+    Fft(a, false);
+    for (auto& v : a) v = std::exp(v);
+    Fft(a, true);
+    std::vector<double> out(length);
+    for (size_t n = 0; n < length; ++n) out[n] = a[n].real();
+    return out;
 }
 
 }  // namespace machine

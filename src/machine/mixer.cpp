@@ -26,46 +26,17 @@ constexpr int kPhases = 64;
 constexpr double kCutoffHz = 20000;
 constexpr double kKaiserBeta = 8;
 
-double BesselI0(double x) {
-    double sum = 1, term = 1;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 struct Kernel {
     double taps[kPhases + 1][kTaps];
     Kernel() {
-        // The linear-phase prototype at kPhases points a frame.
+        // The linear-phase prototype at kPhases points a frame, made minimum-phase.
         constexpr size_t kLength = static_cast<size_t>(kTaps) * kPhases;
-        constexpr size_t kFftSize = kLength * 8;
-        const double fc = kCutoffHz / kAudioRate / kPhases;  // cycles a point
-        std::vector<std::complex<double>> a(kFftSize);
-        for (size_t n = 0; n < kLength; ++n) {
-            const double u = static_cast<double>(n) - (kLength - 1) / 2.0;
-            const double x = u / ((kLength - 1) / 2.0);
-            const double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - x * x))) / BesselI0(kKaiserBeta);
-            a[n] = (u == 0 ? 2 * fc : std::sin(2 * M_PI * fc * u) / (M_PI * u)) * window;
-        }
-        // Minimum phase through the real cepstrum: the log magnitude's
-        // anticausal half folded onto its causal half.
-        Fft(a, false);
-        for (auto& v : a) v = std::log(std::max(std::abs(v), 1e-12));
-        Fft(a, true);
-        for (size_t n = 1; n < kFftSize / 2; ++n) {
-            a[n] *= 2;
-            a[kFftSize - n] = 0;
-        }
-        Fft(a, false);
-        for (auto& v : a) v = std::exp(v);
-        Fft(a, true);
+        const std::vector<double> h = MinimumPhaseLowpass(kLength, kCutoffHz / kAudioRate / kPhases, kKaiserBeta);
         for (int j = 0; j <= kPhases; ++j) {
             double sum = 0;
             for (int i = 0; i < kTaps; ++i) {
                 const size_t n = static_cast<size_t>(i * kPhases + j);
-                taps[j][i] = n < kLength ? a[n].real() : 0;
+                taps[j][i] = n < kLength ? h[n] : 0;
                 sum += taps[j][i];
             }
             for (double& t : taps[j]) t /= sum;

@@ -51,39 +51,11 @@ constexpr int kPhases = 64;
 constexpr double kCutoffHz = 20500;
 constexpr double kKaiserBeta = 8;
 
-double BesselI0(double x) {
-    double sum = 1, term = 1;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 struct ResampleKernel {
     float taps[kPhases + 1][kTaps];
     ResampleKernel() {
         constexpr size_t kLength = static_cast<size_t>(kTaps) * kPhases;
-        constexpr size_t kFftSize = kLength * 8;
-        const double fc = kCutoffHz / kChipRate / kPhases;  // cycles a point
-        std::vector<std::complex<double>> a(kFftSize);
-        for (size_t n = 0; n < kLength; ++n) {
-            const double u = static_cast<double>(n) - (kLength - 1) / 2.0;
-            const double x = u / ((kLength - 1) / 2.0);
-            const double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - x * x))) / BesselI0(kKaiserBeta);
-            a[n] = (u == 0 ? 2 * fc : std::sin(2 * M_PI * fc * u) / (M_PI * u)) * window;
-        }
-        // Minimum phase through the real cepstrum.
-        Fft(a, false);
-        for (auto& v : a) v = std::log(std::max(std::abs(v), 1e-12));
-        Fft(a, true);
-        for (size_t n = 1; n < kFftSize / 2; ++n) {
-            a[n] *= 2;
-            a[kFftSize - n] = 0;
-        }
-        Fft(a, false);
-        for (auto& v : a) v = std::exp(v);
-        Fft(a, true);
+        const std::vector<double> h = MinimumPhaseLowpass(kLength, kCutoffHz / kChipRate / kPhases, kKaiserBeta);
         // Row p, tap j: the impulse (j + p / kPhases) chip frames after its
         // frame, for the point p / kPhases of a frame after chip frame c - j.
         for (int p = 0; p <= kPhases; ++p) {
@@ -91,7 +63,7 @@ struct ResampleKernel {
             double row[kTaps];
             for (int j = 0; j < kTaps; ++j) {
                 const size_t n = static_cast<size_t>(j * kPhases + p);
-                row[j] = n < kLength ? a[n].real() : 0;
+                row[j] = n < kLength ? h[n] : 0;
                 sum += row[j];
             }
             for (int j = 0; j < kTaps; ++j) taps[p][j] = static_cast<float>(row[j] / sum);
