@@ -219,27 +219,9 @@ void Dos::Settled(const std::string& path) {
 
 // ---- console --------------------------------------------------------------------
 
-bool Dos::BreakPending() {
-    Keyboard& kb = m_.keyboard();
-    if (kb.TakeBreak()) {
-        if (!kb.Empty() && kb.Peek().scan == 0 && kb.Peek().ch == 0) kb.Pop();
-        return true;
-    }
-    if (!kb.Empty() && kb.Peek().ch == 0x03) {
-        kb.Pop();
-        return true;
-    }
-    return false;
-}
-
 void Dos::WriteChar(uint8_t ch) {
     m_.Sync();
     m_.host().ConsoleByte(ch);
-}
-
-bool Dos::InputStatus() {
-    m_.Sync();
-    return pendingScan_ >= 0 || !m_.keyboard().Empty();
 }
 
 uint8_t Dos::ReadChar() {

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+
 namespace machine {
 
 class Machine;
@@ -103,5 +106,24 @@ private:
     };
     std::vector<Unique> uniques_;
 };
+
+// The program polls these between its steps: they are inline.
+inline bool Dos::BreakPending() {
+    Keyboard& kb = m_.keyboard();
+    if (kb.TakeBreak()) {
+        if (!kb.Empty() && kb.Peek().scan == 0 && kb.Peek().ch == 0) kb.Pop();
+        return true;
+    }
+    if (!kb.Empty() && kb.Peek().ch == 0x03) {
+        kb.Pop();
+        return true;
+    }
+    return false;
+}
+
+inline bool Dos::InputStatus() {
+    m_.Sync();
+    return pendingScan_ >= 0 || !m_.keyboard().Empty();
+}
 
 }  // namespace machine

@@ -112,15 +112,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
     WriteDevices(port, value);
 }
 
-void Machine::WriteDevices(uint16_t port, uint8_t value) {
-    // Every device mapped at the port sees a write (a card may share a port
-    // with another for writing).
-    const uint8_t i = portIndex_[port];
-    if (i == 0) return;
-    if (!(i & kShared)) {
-        mappings_[i - 1].device->Out(port, value);
-        return;
-    }
+void Machine::WriteShared(uint16_t port, uint8_t value) {
     for (const Mapping& m : mappings_)
         if (port >= m.first && port <= m.last) m.device->Out(port, value);
 }

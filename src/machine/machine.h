@@ -293,7 +293,15 @@ private:
     static constexpr uint8_t kShared = 0x80, kIndexMask = 0x7F;
     std::unique_ptr<uint8_t[]> portIndex_;
     void IndexPorts();
-    void WriteDevices(uint16_t port, uint8_t value);
+    void WriteDevices(uint16_t port, uint8_t value) {
+        // Every device mapped at the port sees a write (a card may share a
+        // port with another for writing).
+        const uint8_t i = portIndex_[port];
+        if (i == 0) return;
+        if (i & kShared) WriteShared(port, value);
+        else mappings_[i - 1].device->Out(port, value);
+    }
+    void WriteShared(uint16_t port, uint8_t value);
     std::vector<Clocked*> clocked_;
     std::array<Handler, 256> vectors_{};
     std::array<Service, 256> services_{};

@@ -81,10 +81,16 @@ const ResampleKernel& TheResampleKernel() {
 // from the chip's frames up to that one.
 class Opl2::Resampler {
 public:
-    Resampler() : kernel_(TheResampleKernel()) {}
+    // The kernel takes a few milliseconds to make: a chip whose sound goes
+    // nowhere does without it (it is made at the first frames wanted, or
+    // when a sink is there from the start).
+    explicit Resampler(bool now) {
+        if (now) kernel_ = &TheResampleKernel();
+    }
     // The next `count` frames of the mix (count <= kBufferFrames), from the
     // chip's left output; answers whether the chip's frames were all quiet.
     bool Render(Copl& chip, int16_t* scratch, float* out, size_t count) {
+        if (!kernel_) kernel_ = &TheResampleKernel();
         const uint64_t last = (mix_ + count - 1) * kChipStep / kMixStep;  // the last chip frame needed
         bool quiet = true;
         while (chip_ <= last) {
@@ -102,8 +108,8 @@ public:
             const double row = static_cast<double>(at % kMixStep) * kPhases / kMixStep;
             const int p = std::min(static_cast<int>(row), kPhases - 1);
             const float w = static_cast<float>(row - p);
-            const float* a = kernel_.taps[p];
-            const float* b = kernel_.taps[p + 1];
+            const float* a = kernel_->taps[p];
+            const float* b = kernel_->taps[p + 1];
             float y = 0;
             // Tap j is chip frame c - j; those before the first are silence.
             for (int j = 0; j < kTaps && static_cast<uint64_t>(j) <= c; ++j)
@@ -122,7 +128,7 @@ public:
 private:
     float X(uint64_t frame) const { return x_[static_cast<size_t>(frame - base_)]; }
 
-    const ResampleKernel& kernel_;
+    const ResampleKernel* kernel_ = nullptr;
     std::vector<float> x_;  // the chip's frames from base_ on
     uint64_t base_ = 0;
     uint64_t chip_ = 0;  // chip frames made
@@ -134,7 +140,7 @@ Opl2::Opl2(Machine& m, Mixer& mixer, OplEmulator emulator)
       mixer_(mixer),
       chip_(MakeChip(emulator)),
       buffer_(new int16_t[kBufferFrames * 2]),
-      resampler_(emulator == OplEmulator::Accurate ? std::make_unique<Resampler>() : nullptr) {
+      resampler_(emulator == OplEmulator::Accurate ? std::make_unique<Resampler>(mixer.HasSink()) : nullptr) {
     m.Map(kPort, kPort + 1, this);
     mixer.AddSource(this);
 }
