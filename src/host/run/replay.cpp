@@ -319,7 +319,10 @@ struct ReplaySession::State {
     // and the text.
     std::vector<std::pair<int, std::string>> kept;
     bool keep = false;  // kept replays are written at the end
-    // Events of a front end held until the machine waits (the real clock).
+    // Played in real time: the machine keeps its own time as the virtual
+    // clock does, held back to the host's, and a front end's events are
+    // held until the next tick, where a script's events come.
+    bool live = false;
     std::vector<InputEvent> held;
 
     // ---- a replay played or checked
@@ -492,10 +495,15 @@ void ReplaySession::Start(machine::Machine& m, bool frontEnd, Host host) {
     s.frontEnd = frontEnd;
     g_session = this;
     InputHooks hooks;
-    // Watching, every key of a front end is the host's; playing in real
-    // time, a front end's events are held until the machine waits.
-    if (mode_ == Mode::Watch || (frontEnd && o.clock == machine::ClockMode::Real && mode_ == Mode::Record))
-        hooks.route = &Route;
+    // Watching, every key of a front end is the host's.  Played in real
+    // time, the machine keeps its own time as the virtual clock does (every
+    // halt one timer interrupt, every port access its bus time), held back
+    // to the host's at each interrupt, and a front end's events come at
+    // the ticks, as a script's do: so the run is the one its replay gives
+    // with the virtual clock, whatever the host did meanwhile.
+    s.live = frontEnd && o.clock == machine::ClockMode::Real && mode_ == Mode::Record;
+    if (s.live) m.PaceInSlots(1);
+    if (mode_ == Mode::Watch || s.live) hooks.route = &Route;
     hooks.applied = &Applied;
     SetInputHooks(hooks);
     s.baseHostNs = machine::MonotonicNow();
@@ -530,6 +538,14 @@ void ReplaySession::Tick(uint64_t tick) {
     State& s = *s_;
     machine::Machine& m = *s.m;
     Replay& r = s.replay;
+    if (s.live) {
+        std::vector<InputEvent> events;
+        events.swap(s.held);
+        for (const InputEvent& e : events) Apply(m, e);
+        // Nor does an event end the next halt early: with the virtual clock
+        // none does.
+        m.keyboard().TakeEvent();
+    }
     if (mode_ != Mode::Record && !s.failure && !s.done) {
         for (; s.nextLeave < r.leaves.size() && r.leaves[s.nextLeave] <= tick; ++s.nextLeave) m.RequestLeave();
         for (; s.nextQuit < r.quits.size() && r.quits[s.nextQuit] <= tick; ++s.nextQuit) m.RequestQuit();
@@ -645,15 +661,6 @@ void ReplaySession::Quit() {
     s.Line(std::string(kTag) + "quit " + std::to_string(s.m->Ticks()) + "\n");
 }
 
-bool ReplaySession::Waiting() {
-    State& s = *s_;
-    if (s.held.empty()) return false;
-    std::vector<InputEvent> events;
-    events.swap(s.held);
-    for (const InputEvent& e : events) Apply(*s.m, e);
-    return true;
-}
-
 void ReplaySession::Applied(machine::Machine& m, const InputEvent& e) {
     if (g_session == nullptr || g_session->mode_ != Mode::Record) return;
     State& s = *g_session->s_;
@@ -668,10 +675,7 @@ void ReplaySession::Route(machine::Machine& m, const InputEvent& e) {
     // reaches nothing).
     if (e.kind == InputEvent::Kind::Key && m.keyboard().Paused()) return Apply(m, e);
     if (g_session->mode_ == Mode::Record) {
-        // Applied when the machine next waits, where a script's event of
-        // the same tick would be: so that a replay of the run is the run.
         s.held.push_back(e);
-        m.keyboard().Notify();
         return;
     }
     // Watching: the host's keys; the program sees none.

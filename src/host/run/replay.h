@@ -99,9 +99,6 @@ public:
     void Tick(uint64_t tick);
     // After the front end's poll.
     void Polled();
-    // The machine halts and waits: events held since it last did are
-    // applied.  Answers whether there were any (the wait then ends).
-    bool Waiting();
     // The session stops the program as Ctrl-Break does (a signal, --max-ticks).
     void Quit();
     // After the program has ended with `code`: the kept replays, the end of

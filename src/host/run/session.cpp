@@ -131,8 +131,6 @@ public:
 
     void WaitUntil(uint64_t deadlineNs) override {
         std::fflush(stdout);
-        // Events held for the machine's wait end it.
-        if (replay_.Waiting()) return;
         if (frontEnd_ && frontEnd_->WaitUntil(deadlineNs)) return;
         machine::Host::WaitUntil(deadlineNs);
     }
