@@ -4,7 +4,9 @@
 // a game that places keeps its replay beside SCORES.DAT, and --replay=best
 // plays it; neither --verify nor --replay writes in the game directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -201,18 +203,35 @@ TEST_F(Recorded, APlacingGameKeepsItsReplayBesideTheTable) {
 // A directory that takes no new file keeps the score (rewritten in place)
 // and loses only the replay, with one line.
 TEST(KeptReplays, AReadOnlyDirectoryLosesOnlyTheReplay) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes in a read-only directory";
+    // The game directory holds the table alone, over the data files beside
+    // the binary.
     harness::ScratchDir dir;
-    dir.CopyGameData();
     dir.Write("SCORES.DAT", LowTable());
     dir.Write("keys.txt", TwoGames());
+    for (const auto& e : fs::directory_iterator(dir.path())) ::chmod(e.path().c_str(), 0644);
+    ::chmod((dir.path() + "/SCORES.DAT").c_str(), 0666);
     ::chmod(dir.path().c_str(), 0555);
-    const auto run = harness::RunZubi(Quiet({"--input=keys.txt"}), dir.path());
+    // As nobody when the test is root, so that the permissions bind.
+    std::vector<std::string> command{"/usr/bin/env", "XDG_CONFIG_HOME=/nonexistent"};
+    if (::geteuid() == 0)
+        command.insert(command.end(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    for (const std::string& a : hardening::ZubiCommand(
+             Quiet({"--display=none", "--clock=virtual", "--input=keys.txt", "--game-dir=" + dir.path()})))
+        command.push_back(a);
+    const std::string err = fs::temp_directory_path() / ("zubi-replay-err-" + std::to_string(::getpid()));
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = hardening::Spawn(command, dir.path(), -1, errFd);
+    ::close(errFd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     ::chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(run.exitCode, 0);
+    const std::string told = harness::ReadFile(err);
+    fs::remove(err);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << told;
     EXPECT_NE(dir.Read("SCORES.DAT"), LowTable());
     EXPECT_FALSE(dir.Exists("best-1.replay"));
-    EXPECT_NE(run.err.find("cannot keep the replay of entry 1"), std::string::npos) << run.err;
+    EXPECT_NE(told.find("zubi: cannot keep the replay of entry 1 in "), std::string::npos) << told;
+    EXPECT_NE(told.find("(the score is kept)\n"), std::string::npos) << told;
 }
 
 // An hour of play verifies in well under two seconds.
