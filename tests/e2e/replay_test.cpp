@@ -85,8 +85,9 @@ TEST_F(Recorded, DescribesItselfAndPlaysAsAScript) {
     EXPECT_TRUE(text.starts_with("# zubi replay 1\n"));
     EXPECT_EQ(Tagged(text, "machine"), "vga");
     EXPECT_EQ(Tagged(text, "opl"), "accurate");
-    EXPECT_EQ(Tagged(text, "scores"), "05000000034f4c440005000000034f4c440005000000034f4c4400050000000"
-                                      "34f4c440005000000034f4c440000000000");
+    EXPECT_EQ(Tagged(text, "scores"),
+              "05000000034f4c440005000000034f4c440005000000034f4c4400050000000"
+              "34f4c440005000000034f4c440000000000");
     EXPECT_NE(text.find("#: file MAP.DAT "), std::string::npos);
     EXPECT_NE(text.find("#: game 2 tick "), std::string::npos);
     EXPECT_NE(text.find("\n#: end "), std::string::npos);
@@ -104,7 +105,8 @@ TEST_F(Recorded, VerifiesInOneLineAndWritesNothingInTheGameDirectory) {
     for (const auto& e : fs::directory_iterator(dir.path())) before.push_back(e.path().filename().string());
     const auto run = harness::RunZubi({"--verify=run.replay"}, dir.path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("verified: 2 games, best [1-9][0-9,]* \\(level 1\\), 0:5[0-9] of play\n")))
+    EXPECT_TRUE(
+        std::regex_match(run.out, std::regex("verified: 2 games, best [1-9][0-9,]* \\(level 1\\), 0:5[0-9] of play\n")))
         << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(dir.Read("SCORES.DAT"), table);
@@ -177,7 +179,8 @@ TEST_F(Recorded, APlacingGameKeepsItsReplayBesideTheTable) {
     ASSERT_TRUE(dir.Exists("best-1.replay"));
     EXPECT_FALSE(dir.Exists("best-2.replay"));  // the second game scored nothing
     const std::string kept = dir.Read("best-1.replay");
-    EXPECT_EQ(Tagged(kept, "end"), Tagged(text, "game 1 tick") .substr(0, Tagged(text, "game 1 tick").find(' ')) + " game");
+    EXPECT_EQ(Tagged(kept, "end"),
+              Tagged(text, "game 1 tick").substr(0, Tagged(text, "game 1 tick").find(' ')) + " game");
     const auto verified = harness::RunZubi({"--verify=best-1.replay"}, dir.path());
     EXPECT_EQ(verified.exitCode, 0) << verified.err;
     EXPECT_TRUE(verified.out.starts_with("verified: 1 game, best ")) << verified.out;
@@ -201,7 +204,7 @@ TEST_F(Recorded, APlacingGameKeepsItsReplayBesideTheTable) {
 }
 
 // A directory that takes no new file keeps the score (rewritten in place)
-// and loses only the replay, with one line.
+// and loses only the replay; the one line at the start says so.
 TEST(KeptReplays, AReadOnlyDirectoryLosesOnlyTheReplay) {
     // The game directory holds the table alone, over the data files beside
     // the binary.
@@ -230,8 +233,24 @@ TEST(KeptReplays, AReadOnlyDirectoryLosesOnlyTheReplay) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << told;
     EXPECT_NE(dir.Read("SCORES.DAT"), LowTable());
     EXPECT_FALSE(dir.Exists("best-1.replay"));
-    EXPECT_NE(told.find("zubi: cannot keep the replay of entry 1 in "), std::string::npos) << told;
-    EXPECT_NE(told.find("(the score is kept)\n"), std::string::npos) << told;
+    EXPECT_EQ(told.rfind("zubi: the game directory " + dir.path() + " cannot be written (", 0), 0u) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+}
+
+// A replay that cannot be written (a directory in its way; so a full disk)
+// is told in one line, and the score is kept.
+TEST(KeptReplays, AReplayThatCannotBeWrittenIsToldAndTheScoreKept) {
+    harness::ScratchDir dir;
+    dir.CopyGameData();
+    dir.Write("SCORES.DAT", LowTable());
+    dir.Write("keys.txt", TwoGames());
+    fs::create_directory(dir.path() + "/best-1.replay");
+    const auto run = harness::RunZubi(Quiet({"--input=keys.txt"}), dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(dir.Read("SCORES.DAT"), LowTable());
+    EXPECT_EQ(run.err.rfind("zubi: cannot keep the replay of entry 1 in ", 0), 0u) << run.err;
+    EXPECT_TRUE(run.err.ends_with(" (the score is kept)\n")) << run.err;
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/best-1.replay"));
 }
 
 // An hour of play verifies in well under two seconds.
@@ -304,8 +323,8 @@ TEST(RecordedLive, InAWindowItVerifies) {
     Window w = 0;
     int last = -1000, step = 0, ended = -1;
     const auto run = hardening::RunPlain(
-        hardening::ZubiCommand({"--display=window", "--unfocused=run", "--audio=none", "--midi=none",
-                                "--record=live.replay"}),
+        hardening::ZubiCommand(
+            {"--display=window", "--unfocused=run", "--audio=none", "--midi=none", "--record=live.replay"}),
         dir.path(),
         [&](pid_t, int ms) {
             if (!w) w = x.Find("ZUBI ZUBI");

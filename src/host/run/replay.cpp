@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "host/output/output_file.h"
+#include "host/run/gamedir.h"
 #include "host/run/data_files.h"
 #include "host/run/digest.h"
 #include "host/run/session.h"
@@ -346,7 +347,6 @@ struct ReplaySession::State {
         }
     }
 
-
     std::string Ending(bool game, int code) {
         std::string end = std::string(kTag) + "end " + std::to_string(m->Ticks()) +
                           (game ? std::string(" game") : " exit " + std::to_string(code)) + "\n";
@@ -432,7 +432,8 @@ std::optional<int> ReplaySession::Prepare(Options& o, std::vector<ScriptLine>& s
         const std::string why = !f.present ? "the replay was made without the data file " + f.name + ", which is here"
                                 : !present ? "the data file " + f.name + " the replay was made with is missing"
                                            : "the data file " + f.name + " is not the one the replay was made with";
-        if (verify || !o.replayAnyway) return refuse(kReplayFailedExit, why + (verify ? "" : " (--replay-anyway plays it)"));
+        if (verify || !o.replayAnyway)
+            return refuse(kReplayFailedExit, why + (verify ? "" : " (--replay-anyway plays it)"));
         Message("warning: " + why + "; played anyway");
     }
     // The options that decide the run are the file's; the command line
@@ -616,10 +617,8 @@ void ReplaySession::Tick(uint64_t tick) {
     if (r.endsWithGame && tick == r.endTick) {
         if (s.games.size() != r.games.size())
             s.Fail(s.At(tick) + "the file says " + Games(r.games.size()) + ", the run gives " + Games(s.games.size()));
-        else if (TableHex() != r.table)
-            s.Fail(s.At(tick) + "the table of high scores is not the one the file says");
-        else if (PictureDigest(m) != r.picture)
-            s.Fail(s.At(tick) + "the picture is not the one the file says");
+        else if (TableHex() != r.table) s.Fail(s.At(tick) + "the table of high scores is not the one the file says");
+        else if (PictureDigest(m) != r.picture) s.Fail(s.At(tick) + "the picture is not the one the file says");
         s.done = true;
         if (mode_ == Mode::Watch) Message("the replay ends");
         m.RequestQuit();
@@ -718,7 +717,7 @@ namespace {
 std::optional<std::string> WriteWhole(const std::string& path, const std::string& text) {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return std::string(std::strerror(errno));
+    if (fd < 0) return std::string(std::strerror(errno));  // errno stays
     int error = 0;
     for (size_t done = 0; done < text.size() && error == 0;) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -733,6 +732,7 @@ std::optional<std::string> WriteWhole(const std::string& path, const std::string
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error == 0) return std::nullopt;
     ::unlink(temp.c_str());
+    errno = error;
     return std::string(std::strerror(error));
 }
 
@@ -741,11 +741,13 @@ std::optional<std::string> WriteWhole(const std::string& path, const std::string
 void ReplaySession::WriteKept() {
     State& s = *s_;
     const Options& o = *s.options;
-    const std::string dir = o.gameDir.empty() ? "." : o.gameDir;
-    // Only beside a table that holds the games: SCORES.DAT as the run left it.
-    const std::string scores = FileIn(dir, "SCORES.DAT");
+    // Beside the table that holds the games: SCORES.DAT as the run left it
+    // (through a link, the file it leads to).
+    const std::string scores = FileIn(o.gameDir.empty() ? "." : o.gameDir, "SCORES.DAT");
     std::string bytes;
     if (scores.empty() || ReadFile(scores, 1 << 20, bytes) || Hex(bytes) != TableHex()) return;
+    const fs::path table = Followed(scores);
+    const std::string dir = table.parent_path().empty() ? "." : table.parent_path().string();
     // Entry i of the table is now what slot i says: a replay kept before
     // (its old entry) or a new one; entries move down as games place.
     using Slot = std::variant<int, const std::string*>;
@@ -761,10 +763,19 @@ void ReplaySession::WriteKept() {
     for (int i = 4; i >= 0; --i) {
         if (const int* old = std::get_if<int>(&slots[i])) {
             if (*old == i) continue;
-            if (::rename(name(*old).c_str(), name(i).c_str()) != 0 && errno == ENOENT) ::unlink(name(i).c_str());
+            // Only a replay moves: a file of the player's own that is none
+            // stays where it is.
+            struct stat st {};
+            if (::lstat(name(*old).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                ::rename(name(*old).c_str(), name(i).c_str());
+            else if (::lstat(name(i).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name(i).c_str());
         } else if (auto err = WriteWhole(name(i), *std::get<const std::string*>(slots[i]))) {
+            // A directory that takes no new file was told at the start.
+            const int error = errno;
             ::unlink(name(i).c_str());
-            if (failed.empty()) failed = "cannot keep the replay of entry " + std::to_string(i + 1) + " in " + name(i) + ": " + *err + " (the score is kept)";
+            if (failed.empty() && error != EACCES && error != EPERM && error != EROFS)
+                failed = "cannot keep the replay of entry " + std::to_string(i + 1) + " in " + name(i) + ": " + *err +
+                         " (the score is kept)";
         }
     }
     if (!failed.empty()) Message(failed);

@@ -151,8 +151,7 @@ public:
         // time since the last input delivered it is stopped as Ctrl-Break
         // would stop it, whether the script still holds later events or not.
         if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && !o_.maxTicks && !stopped_ &&
-            !replay_.Replaying() &&
-            machine::ClocksToNs(m_.Now()) - lastInputNs_ > kIdleStopNs) {
+            !replay_.Replaying() && machine::ClocksToNs(m_.Now()) - lastInputNs_ > kIdleStopNs) {
             stopped_ = true;
             Message("no more input with the virtual clock; stopping");
             Quit();
