@@ -29,7 +29,7 @@ const CP437_HIGH =
 // build from data/files.list).
 const GAME_DIR = '/zubi';
 const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT)
-const KEPT_FILES = ['SCORES.DAT'];
+const KEPT_FILES = ['SCORES.DAT', ...(window.ZubiReplay ? ZubiReplay.keptFiles : [])];  // replay.js: its replays
 const SCORES_ERROR = /Runtime error \d+ at \w+ SCORES\.DAT/;
 const RESET_DONE = 'zubi-scores-reset';  // sessionStorage: the reload after a reset
 
@@ -155,6 +155,7 @@ const Zubi = window.Zubi = {
     // A stored table the program cannot read stops every start: the way
     // back is offered with the error.
     if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;
+    if (window.ZubiReplay) ZubiReplay.ended(Module.FS, GAME_DIR);
     this.saving = saveKept().then(() => {
       this.saved = true;
       $('start').textContent = 'Play again';
@@ -210,6 +211,7 @@ function commandLine() {
   for (const s of params.getAll('snap')) args.push(`--snap=${s}`);
   if (params.has('input')) args.push('--input=/tmp/input.txt');
   if ($('midi').value === 'none') args.push('--midi=none');
+  if (window.ZubiReplay) args.push(...ZubiReplay.args());
   return args.concat(switches());
 }
 
@@ -248,6 +250,7 @@ async function prepareFiles() {
     try { FS.mkdir('/tmp'); } catch (e) { /* there */ }
     FS.writeFile('/tmp/input.txt', params.get('input'));
   }
+  if (window.ZubiReplay) ZubiReplay.prepare(FS, GAME_DIR);
   FS.chdir(GAME_DIR);
 }
 

@@ -227,7 +227,9 @@ private:
 // virtual clock runs faster than sound plays), MIDI to the page.
 bool AttachPageSound(machine::Pc& pc, const Options& o) {
     pc.mixer().SetVolume(o.volume);
-    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) pc.AttachAudio(OpenPageAudio());
+    // A replay watched plays on the virtual clock held back to real time.
+    const bool heard = o.clock == machine::ClockMode::Real || !o.replayPath.empty();
+    if (o.audio != AudioKind::None && heard) pc.AttachAudio(OpenPageAudio());
     if (pc.mpu401() && o.midi != MidiKind::None) pc.AttachMidi(OpenPageMidi(pc.machine()));
     return pc.audio() != nullptr;
 }
