@@ -308,47 +308,50 @@ TEST(RecordedLive, InTheTerminalItVerifies) {
 }
 
 #ifdef ZUBI_TEST_X11
-// A game in a window, the keys sent to it by the X server.
+// A game in a window, the keys sent to it by the X server: ended with ESC
+// and left from the title, or left by closing the window during the game.
 TEST(RecordedLive, InAWindowItVerifies) {
-    hardening::XServer x;
-    if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
-    harness::ScratchDir dir;
-    dir.CopyGameData();
-    dir.Write("SCORES.DAT", LowTable());
-    const char* previous = std::getenv("DISPLAY");
-    const std::string display = previous ? previous : "";
-    ::setenv("DISPLAY", x.name().c_str(), 1);
-    const std::string asan = hardening::LeakChecksOff();
-    const KeySym turns[] = {XK_Left, XK_Up, XK_Right, XK_Down};
-    Window w = 0;
-    int last = -1000, step = 0, ended = -1;
-    const auto run = hardening::RunPlain(
-        hardening::ZubiCommand(
-            {"--display=window", "--unfocused=run", "--audio=none", "--midi=none", "--record=live.replay"}),
-        dir.path(),
-        [&](pid_t, int ms) {
-            if (!w) w = x.Find("ZUBI ZUBI");
-            if (!w || ms - last < 150) return;
-            last = ms;
-            ++step;
-            // ENTER, a minute of turns, ESC, three initials, ESC.
-            if (step == 10) x.Key(w, XK_Return);
-            else if (step > 20 && step < 80) x.Key(w, turns[step % 4]);
-            else if (step == 80) x.Key(w, XK_Escape);
-            else if (step == 95 || step == 98 || step == 101) x.Key(w, XK_a);
-            else if (step == 125 && ended < 0) {
-                x.Key(w, XK_Escape);
-                ended = ms;
-            }
-        },
-        60000);
-    if (previous) ::setenv("DISPLAY", display.c_str(), 1);
-    else ::unsetenv("DISPLAY");
-    ASSERT_EQ(run.exitCode, 0);
-    const auto verified = harness::RunZubi({"--verify=live.replay"}, dir.path());
-    EXPECT_EQ(verified.exitCode, 0) << verified.err;
-    EXPECT_TRUE(verified.out.starts_with("verified: 1 game, best ")) << verified.out;
-    EXPECT_EQ(harness::RunZubi({"--verify=best-1.replay"}, dir.path()).exitCode, 0);
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "the window closed in the game" : "ESC");
+        hardening::XServer x;
+        if (!x.display()) GTEST_SKIP() << "no Xvfb to open a window on";
+        harness::ScratchDir dir;
+        dir.CopyGameData();
+        dir.Write("SCORES.DAT", LowTable());
+        const char* previous = std::getenv("DISPLAY");
+        const std::string display = previous ? previous : "";
+        ::setenv("DISPLAY", x.name().c_str(), 1);
+        const std::string asan = hardening::LeakChecksOff();
+        const KeySym turns[] = {XK_Left, XK_Up, XK_Right, XK_Down};
+        Window w = 0;
+        int last = -1000, step = 0;
+        const auto run = hardening::RunPlain(
+            hardening::ZubiCommand(
+                {"--display=window", "--unfocused=run", "--audio=none", "--midi=none", "--record=live.replay"}),
+            dir.path(),
+            [&](pid_t, int ms) {
+                if (!w) w = x.Find("ZUBI ZUBI");
+                if (!w || ms - last < 150) return;
+                last = ms;
+                ++step;
+                // ENTER, ten seconds of turns, ESC, three initials, ESC.
+                if (step == 10) x.Key(w, XK_Return);
+                else if (step > 20 && step < 80) x.Key(w, turns[step % 4]);
+                else if (step == 80 && closed) x.Close("ZUBI ZUBI");
+                else if (step == 80) x.Key(w, XK_Escape);
+                else if (!closed && (step == 95 || step == 98 || step == 101)) x.Key(w, XK_a);
+                else if (!closed && step == 125) x.Key(w, XK_Escape);
+            },
+            60000);
+        if (previous) ::setenv("DISPLAY", display.c_str(), 1);
+        else ::unsetenv("DISPLAY");
+        ASSERT_EQ(run.exitCode, 0);
+        EXPECT_EQ(dir.Read("live.replay").find("#: leave ") != std::string::npos, closed);
+        const auto verified = harness::RunZubi({"--verify=live.replay"}, dir.path());
+        EXPECT_EQ(verified.exitCode, 0) << verified.err;
+        EXPECT_TRUE(verified.out.starts_with("verified: 1 game, best ")) << verified.out;
+        EXPECT_EQ(harness::RunZubi({"--verify=best-1.replay"}, dir.path()).exitCode, 0);
+    }
 }
 #endif
 

@@ -325,6 +325,18 @@ struct ReplaySession::State {
     // held until the next tick, where a script's events come.
     bool live = false;
     std::vector<InputEvent> held;
+    bool inTick = false;
+
+    // The tick a leave or quit asked for now comes at in a replay.  Played
+    // in real time, a request between ticks (the window closed, a signal)
+    // mostly ends the host's wait for the next one, which then comes at
+    // once: the program sees it from that tick on, and it is that tick's,
+    // and no halt ends early for it.
+    uint64_t RequestTick() {
+        if (!live || inTick) return m->Ticks();
+        m->keyboard().TakeEvent();
+        return m->Ticks() + 1;
+    }
 
     // ---- a replay played or checked
     Replay replay;
@@ -536,6 +548,12 @@ void ReplaySession::Start(machine::Machine& m, bool frontEnd, Host host) {
 }
 
 void ReplaySession::Tick(uint64_t tick) {
+    s_->inTick = true;
+    TickWork(tick);
+    s_->inTick = false;
+}
+
+void ReplaySession::TickWork(uint64_t tick) {
     State& s = *s_;
     machine::Machine& m = *s.m;
     Replay& r = s.replay;
@@ -647,8 +665,9 @@ void ReplaySession::Polled() {
     // A leave asked by the host (the window closed, a signal) is part of the
     // run: the program ends its game as ESC ends it.
     if (s.m->Leaving() && !s.leaving) {
-        s.log.leaves.push_back(s.m->Ticks());
-        s.Line(std::string(kTag) + "leave " + std::to_string(s.m->Ticks()) + "\n");
+        const uint64_t tick = s.RequestTick();
+        s.log.leaves.push_back(tick);
+        s.Line(std::string(kTag) + "leave " + std::to_string(tick) + "\n");
     }
     s.leaving = s.m->Leaving();
 }
@@ -656,8 +675,9 @@ void ReplaySession::Polled() {
 void ReplaySession::Quit() {
     State& s = *s_;
     if (mode_ != Mode::Record || !s.m) return;
-    s.log.quits.push_back(s.m->Ticks());
-    s.Line(std::string(kTag) + "quit " + std::to_string(s.m->Ticks()) + "\n");
+    const uint64_t tick = s.RequestTick();
+    s.log.quits.push_back(tick);
+    s.Line(std::string(kTag) + "quit " + std::to_string(tick) + "\n");
 }
 
 void ReplaySession::Applied(machine::Machine& m, const InputEvent& e) {

@@ -110,6 +110,7 @@ private:
     static void Route(machine::Machine& m, const InputEvent& e);
     static void Applied(machine::Machine& m, const InputEvent& e);
     void WriteKept();
+    void TickWork(uint64_t tick);
     enum class Mode { Record, Watch, Verify };
     struct State;
     Mode mode_ = Mode::Record;
