@@ -389,6 +389,7 @@ async function start(event) {
   rememberChoices();
   for (const el of $('setup').elements) el.disabled = true;
   midiOutput = midiPorts.get($('midi').value) || null;
+  if (window.ZubiReplay) await ZubiReplay.loaded();
   await startAudio();
   await prepareFiles();
   Zubi.running = true;

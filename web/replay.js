@@ -16,6 +16,7 @@ const ZubiReplay = window.ZubiReplay = (() => {
   let text = null;     // the replay chosen, as text
   let verify = false;  // check it instead of watching
   let before = {};     // the kept replays at the start, by name
+  let loading = Promise.resolve();  // the replay of the address, while it comes
 
   function chosen(t, name, asVerify) {
     if (t.length > MAX_BYTES) {
@@ -54,7 +55,7 @@ const ZubiReplay = window.ZubiReplay = (() => {
 
   function setUp() {
     const params = new URLSearchParams(location.search);
-    if (params.has('replay')) fetchReplay(params.get('replay'));
+    if (params.has('replay')) loading = fetchReplay(params.get('replay'));
     for (const [id, asVerify] of [['replay-watch', false], ['replay-verify', true]]) {
       $(id).addEventListener('change', (e) => { if (e.target.files[0]) readFile(e.target.files[0], asVerify); });
     }
@@ -68,6 +69,8 @@ const ZubiReplay = window.ZubiReplay = (() => {
 
   return {
     keptFiles: KEPT,
+    // Settled once the replay the address names is there (or cannot be).
+    loaded() { return loading; },
     // More of the command line: the replay chosen.
     args() { return text === null ? [] : [verify ? `--verify=${WATCHED}` : `--replay=${WATCHED}`]; },
     // Before the start, in the program's directory: the replay chosen, and

@@ -298,6 +298,51 @@ class PageTest(unittest.TestCase):
         self.assertEqual(bytes(kept), expected)
         self.assertSamePicture(self.snap("title.png"), self.native.path("title.png"), "the title after the reload")
 
+    # ---- replays
+
+    def test_a_game_recorded_in_the_page_verifies_natively(self):
+        """The page keeps the replay of a placing game beside its table and
+        offers it; it is byte for byte the replay the native program keeps
+        of the same game, and the native program verifies it."""
+        self.store_scores(LOW_TABLE)
+        self.native = NativeRun(scores=LOW_TABLE)
+        self.assertEqual(self.native.run(script=PLACING_SCRIPT).returncode, 0)
+        native = open(self.native.path("best-1.replay")).read()
+
+        self.open_page(clock="virtual", input=PLACING_SCRIPT)
+        self.start()
+        wait_for(lambda: self.js("return Zubi.saved"), 60, "the end of the game and the save")
+        kept = self.js("return Module.FS.readFile('/zubi/best-1.replay', { encoding: 'utf8' })")
+        self.assertEqual(self.js("return document.querySelector('#replay-downloads a').download"), "best-1.replay")
+        self.assertEqual(kept, native)
+        open(self.native.path("page.replay"), "w").write(kept)
+        done = subprocess.run([self.native.zubi, "--verify=page.replay"], cwd=self.native.dir, capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^verified: 1 game, best 150 \(level 1\), 0:\d\d of play\n$")
+
+    def test_a_native_replay_verifies_and_plays_in_the_page(self):
+        """A replay given by its address is verified, or watched, in the
+        page, and neither touches the table the page keeps."""
+        self.native = NativeRun(scores=LOW_TABLE)
+        self.assertEqual(self.native.run(script=PLACING_SCRIPT).returncode, 0)
+        served = os.path.join(SITE, f"native-{os.getpid()}.replay")
+        shutil.copy(self.native.path("best-1.replay"), served)
+        try:
+            self.open_page(replay=os.path.basename(served), verify="1", start="1")
+            wait_for(lambda: self.js("return Zubi.exitCode !== null"), 60, "the verification")
+            self.assertEqual(self.js("return Zubi.exitCode"), 0, self.js("return Zubi.consoleText"))
+            self.assertRegex(self.js("return Zubi.consoleText"), r"verified: 1 game, best 150 \(level 1\)")
+            self.open_page(replay=os.path.basename(served), start="1")
+            wait_for(lambda: self.js("return Zubi.running"), 10, "the replay to start")
+            self.keys("6")  # 16 times as fast
+            wait_for(lambda: self.js("return Zubi.exitCode !== null"), 60, "the end of the replay")
+            self.assertEqual(self.js("return Zubi.exitCode"), 0, self.js("return Zubi.consoleText"))
+            self.assertIn("the replay ends", self.js("return Zubi.consoleText"))
+            self.assertRaises(Exception, self.js, "return Module.FS.readFile('/zubi/SCORES.DAT')")
+        finally:
+            os.unlink(served)
+
     def test_the_initials_are_typed_on_the_page(self):
         self.store_scores(LOW_TABLE)
         # The game of the placing script up to its end; the initials and the

@@ -747,7 +747,9 @@ std::optional<std::string> WriteWhole(const std::string& path, const std::string
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (error == 0 && (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0)) error = errno;
+    // As a new file of the player's (always readable and writable by them).
+    const mode_t mode = (0666 & ~mask) | S_IRUSR | S_IWUSR;
+    if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error == 0) return std::nullopt;
