@@ -52,6 +52,7 @@ TEST(ReplayFile, RefusesWhatItCannotHold) {
         {"# zubi replay 1\n#: check 10 score x level 1\n" + kEnd + "0 0\n", "line 2: bad check line"},
         {"# zubi replay 1\n5 Flurb\n" + kEnd + "0 0\n", "line 2: unknown event 'Flurb'"},
         {"# zubi replay 1\n" + kEnd + "0 0\n#: machine vga\n#: events 0 0\n", "more after the end"},
+        {"# zubi replay 1\n#: end 99999999999 exit 0\n#: events 0 0\n", "line 2: bad end line"},
     };
     for (const auto& c : cases) {
         host::Replay r;

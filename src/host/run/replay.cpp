@@ -37,6 +37,7 @@ namespace host {
 namespace {
 
 constexpr std::string_view kTag = "#: ";
+constexpr uint64_t kLongestReplayTicks = 240ull * 3600 * 24 * 366;
 constexpr std::string_view kFirstLine = "# zubi replay ";
 
 // 12340 as "12,340".
@@ -253,6 +254,8 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& r) {
             if (w.size() == 3 && w[2] == "game" && Number(w[1], r.endTick)) r.endsWithGame = true;
             else if (!(w.size() == 4 && w[2] == "exit" && Number(w[1], r.endTick) && Number(w[3], r.exitCode)))
                 return bad();
+            // A run is played to its end: no end later than a year of play.
+            if (r.endTick > kLongestReplayTicks) return bad();
             ended = true;
         } else if (key == "table") {
             if (w.size() != 2) return bad();
@@ -674,6 +677,7 @@ void ReplaySession::Polled() {
 
 void ReplaySession::Quit() {
     State& s = *s_;
+    s.paused = false;  // a pause of watching holds no stop
     if (mode_ != Mode::Record || !s.m) return;
     const uint64_t tick = s.RequestTick();
     s.log.quits.push_back(tick);
