@@ -133,6 +133,8 @@ TEST_F(Recorded, EveryTamperingIsCaughtWithItsOwnMessage) {
          "the events are not those the replay was made with"},
         {"the claimed score changed", Replace(text, game1, "score 99990 level 1"),
          ": the file says score 99,990, the run gives "},
+        {"a checkpoint's picture changed", Replace(text, " level 1 picture ", " level 1 picture 0"),
+         "tick 2,400: the picture is not the one the file says"},
         {"the final table changed", Replace(text, "#: table ", "#: table 00"),
          ": the table of high scores is not the one the file says"},
         {"a data file's digest changed", Replace(text, "#: file MAP.DAT ", "#: file MAP.DAT 0"),

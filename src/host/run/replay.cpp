@@ -212,7 +212,7 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& r) {
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (!line.starts_with(kTag)) continue;
-        const auto w = Words(line.substr(kTag.size()));
+        auto w = Words(line.substr(kTag.size()));
         if (w.empty()) continue;
         const std::string_view key = w[0];
         auto bad = [&] { return "line " + std::to_string(lineNo) + ": bad " + std::string(key) + " line"; };
@@ -239,9 +239,13 @@ std::optional<std::string> ParseReplay(std::string_view text, Replay& r) {
                 r.scores = *bytes;
             }
         } else if (key == "check" || key == "game") {
-            // check TICK score S level L; game N tick T score S level L
+            // check TICK score S level L picture P; game N tick T score S level L
             const size_t at = key == "game" ? 2 : 0;
             Replay::Check c{};
+            if (key == "check" && w.size() == 8 && w[6] == "picture") {
+                c.picture = w[7];
+                w.resize(6);
+            }
             if (w.size() != at + 6 || (at && w[2] != "tick") || w[at + 2] != "score" || w[at + 4] != "level" ||
                 !Number(w[at + 1], c.tick) || !Number(w[at + 3], c.score) || !Number(w[at + 5], c.level))
                 return bad();
@@ -577,7 +581,7 @@ void ReplaySession::TickWork(uint64_t tick) {
     if (tick % kCheckTicks == 0 && tick > 0) {
         if (mode_ == Mode::Record) {
             s.Line(std::string(kTag) + "check " + std::to_string(tick) + " score " + std::to_string(game::Score) +
-                   " level " + std::to_string(game::Level) + "\n");
+                   " level " + std::to_string(game::Level) + " picture " + PictureDigest(m) + "\n");
         } else if (!s.failure && !s.done) {
             while (s.nextCheck < r.checks.size() && r.checks[s.nextCheck].tick < tick) ++s.nextCheck;
             if (s.nextCheck < r.checks.size() && r.checks[s.nextCheck].tick == tick) {
@@ -588,6 +592,8 @@ void ReplaySession::TickWork(uint64_t tick) {
                 else if (c.level != game::Level)
                     s.Fail(s.At(tick) + "the file says level " + std::to_string(c.level) + ", the run gives " +
                            std::to_string(game::Level));
+                else if (!c.picture.empty() && c.picture != PictureDigest(m))
+                    s.Fail(s.At(tick) + "the picture is not the one the file says");
             }
         }
     }

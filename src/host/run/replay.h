@@ -45,9 +45,10 @@ struct Replay {
     std::optional<std::string> scores;  // the SCORES.DAT it started from (bytes), if any
     std::vector<ScriptLine> events;
     struct Check {
-        uint64_t tick;
-        int32_t score;
-        uint32_t level;
+        uint64_t tick = 0;
+        int32_t score = 0;
+        uint32_t level = 0;
+        std::string picture;  // a checkpoint's digest of the text page
     };
     std::vector<Check> checks;
     std::vector<Check> games;  // the end of every game
