@@ -38,6 +38,12 @@ namespace {
 
 constexpr std::string_view kTag = "#: ";
 constexpr uint64_t kLongestReplayTicks = 240ull * 3600 * 24 * 366;
+// Played in real time with nothing heard as it comes, emulated time is held
+// back to the host's in slots of one display frame: the host wakes once a
+// frame, not once a tick, and the picture still changes every frame.  What
+// is heard comes tick by tick, as the audio device takes it.
+constexpr uint64_t kLiveSlotNs = 1000000000ull / 70;
+constexpr uint64_t kHeardSlotNs = 1;
 constexpr std::string_view kFirstLine = "# zubi replay ";
 
 // 12340 as "12,340".
@@ -507,7 +513,7 @@ std::optional<int> ReplaySession::Prepare(Options& o, std::vector<ScriptLine>& s
     return std::nullopt;
 }
 
-void ReplaySession::Start(machine::Machine& m, bool frontEnd, Host host) {
+void ReplaySession::Start(machine::Machine& m, bool frontEnd, bool heard, Host host) {
     State& s = *s_;
     const Options& o = *s.options;
     s.m = &m;
@@ -522,7 +528,7 @@ void ReplaySession::Start(machine::Machine& m, bool frontEnd, Host host) {
     // the ticks, as a script's do: so the run is the one its replay gives
     // with the virtual clock, whatever the host did meanwhile.
     s.live = frontEnd && o.clock == machine::ClockMode::Real && mode_ == Mode::Record;
-    if (s.live) m.PaceInSlots(1);
+    if (s.live) m.PaceInSlots(heard ? kHeardSlotNs : kLiveSlotNs);
     if (mode_ == Mode::Watch || s.live) hooks.route = &Route;
     hooks.applied = &Applied;
     SetInputHooks(hooks);

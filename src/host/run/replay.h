@@ -90,8 +90,9 @@ public:
     // (having said why) when it cannot be played.  Otherwise it prepares the
     // run's own replay.
     std::optional<int> Prepare(Options& o, std::vector<ScriptLine>& script);
-    // The PC is built and the program about to start.
-    void Start(machine::Machine& m, bool frontEnd, Host host);
+    // The PC is built and the program about to start; `frontEnd`: a front
+    // end shows the run, `heard`: its sound is played as it comes.
+    void Start(machine::Machine& m, bool frontEnd, bool heard, Host host);
     // A replay is played or checked: nothing stops it for want of input.
     bool Replaying() const { return mode_ != Mode::Record; }
     // The program's console is not shown (--verify).

@@ -244,7 +244,7 @@ int RunSession(const Options& options, void (*entry)(), const HostParts& parts) 
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
     const EndingSignals endingSignals;
-    parts.attachSound(*pc, o);
+    const bool heard = parts.attachSound(*pc, o);
     host.OpenTrace();
     auto frontEnd = parts.frontEnd(o, m);
     if (!frontEnd && o.clock == machine::ClockMode::Real && o.inputScript.empty() && !o.maxTicks) {
@@ -257,7 +257,7 @@ int RunSession(const Options& options, void (*entry)(), const HostParts& parts) 
         m.SetHost(nullptr);
         return kBadOptionExit;
     }
-    replay.Start(m, frontEnd != nullptr,
+    replay.Start(m, frontEnd != nullptr, heard,
                  {[&host](uint64_t deadlineNs) { host.WaitUntil(deadlineNs); }, [&host] { host.Poll(); }});
     host.Start(std::move(script), std::move(frontEnd));
     if (!host.HasFrontEnd() && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, kPaceSlotNs);
