@@ -280,8 +280,13 @@ TEST(KeptReplays, AnHourVerifiesInUnderTwoSeconds) {
 
 // ---- recorded where a player plays: the real clock, keys as they come
 
-// A game in the terminal: ENTER, turns, ESC, initials, ESC on the title.
-TEST(RecordedLive, InTheTerminalItVerifies) {
+// A game in the terminal: ENTER, turns, ESC, initials, ESC on the title;
+// without sound, and with the sound heard (SDL's audio, on its dummy driver
+// unless SDL_AUDIODRIVER says otherwise).
+class RecordedInTheTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RecordedInTheTerminal, ItVerifies) {
+    if (!std::getenv("SDL_AUDIODRIVER")) ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     harness::ScratchDir dir;
     dir.CopyGameData();
     dir.Write("SCORES.DAT", LowTable());
@@ -293,8 +298,7 @@ TEST(RecordedLive, InTheTerminalItVerifies) {
         keys.emplace_back(ms, key);
     size_t next = 0;
     const auto run = hardening::TypeOnTerminal(
-        hardening::ZubiCommand({"--display=terminal", "--audio=none", "--midi=none", "--record=live.replay"}),
-        dir.path(),
+        hardening::ZubiCommand({"--display=terminal", GetParam(), "--midi=none", "--record=live.replay"}), dir.path(),
         [&](int ms) -> std::string {
             std::string typed;
             for (; next < keys.size() && keys[next].first <= ms; ++next) typed += keys[next].second;
@@ -308,6 +312,9 @@ TEST(RecordedLive, InTheTerminalItVerifies) {
     EXPECT_TRUE(dir.Exists("best-1.replay"));
     EXPECT_EQ(harness::RunZubi({"--verify=best-1.replay"}, dir.path()).exitCode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sound, RecordedInTheTerminal, ::testing::Values("--audio=none", "--audio=sdl"),
+                         [](const auto& info) { return harness::CaseName(info.param); });
 
 #ifdef ZUBI_TEST_X11
 // A game in a window, the keys sent to it by the X server: ended with ESC
