@@ -329,9 +329,14 @@ struct ReplaySession::State {
     };
     std::vector<Game> games;
     bool leaving = false;
-    // Replays of games that placed, in the order they came: the place taken
-    // and the text.
-    std::vector<std::pair<int, std::string>> kept;
+    // Replays of games that placed, in the order they came: the place
+    // taken, and the text as the header, the body up to there and the end.
+    struct Kept {
+        int place;
+        size_t body;
+        std::string ending;
+    };
+    std::vector<Kept> kept;
     bool keep = false;  // kept replays are written at the end
     // Played in real time: the machine keeps its own time as the virtual
     // clock does, held back to the host's, and a front end's events are
@@ -626,7 +631,7 @@ void ReplaySession::TickWork(uint64_t tick) {
                    std::to_string(score) + " level " + std::to_string(s.topLevel) + "\n");
             int place = 0;
             while (place < 5 && s.before[place] >= score) ++place;
-            if (place < 5 && s.keep) s.kept.emplace_back(place, s.header + s.body + s.Ending(true, 0));
+            if (place < 5 && s.keep) s.kept.push_back({place, s.body.size(), s.Ending(true, 0)});
         } else if (!s.failure && !s.done) {
             if (n > r.games.size()) {
                 s.Fail(s.At(tick) + "game " + std::to_string(n) + " ends, the file says " + Games(r.games.size()));
@@ -788,11 +793,11 @@ void ReplaySession::WriteKept() {
     const std::string dir = table.parent_path().empty() ? "." : table.parent_path().string();
     // Entry i of the table is now what slot i says: a replay kept before
     // (its old entry) or a new one; entries move down as games place.
-    using Slot = std::variant<int, const std::string*>;
+    using Slot = std::variant<int, const State::Kept*>;
     Slot slots[5] = {0, 1, 2, 3, 4};
-    for (const auto& [place, text] : s.kept) {
-        for (int i = 4; i > place; --i) slots[i] = slots[i - 1];
-        slots[place] = &text;
+    for (const State::Kept& k : s.kept) {
+        for (int i = 4; i > k.place; --i) slots[i] = slots[i - 1];
+        slots[k.place] = &k;
     }
     auto name = [&](int i) { return dir + "/" + KeptReplayName(i); };
     std::string failed;
@@ -807,7 +812,8 @@ void ReplaySession::WriteKept() {
             if (::lstat(name(*old).c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 ::rename(name(*old).c_str(), name(i).c_str());
             else if (::lstat(name(i).c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name(i).c_str());
-        } else if (auto err = WriteWhole(name(i), *std::get<const std::string*>(slots[i]))) {
+        } else if (const State::Kept* k = std::get<const State::Kept*>(slots[i]);
+                   auto err = WriteWhole(name(i), s.header + s.body.substr(0, k->body) + k->ending)) {
             // A directory that takes no new file was told at the start.
             const int error = errno;
             ::unlink(name(i).c_str());
