@@ -5,6 +5,10 @@
 // speaker, the Tandy chip and the C/MS chips (the strongest spectral line
 // that is no harmonic of the tone, against the tone).
 //   bench/levels [BUILD_DIR]
+// The theme (6 s from the first sound) and play (from 8 s on) are also
+// measured each on its own, with the correlation of the sides and the loss
+// of the mono fold-down (L + R) / 2 against L; ZUBI_BINARY=PATH measures
+// another build's zubi (the figures before a change).
 // The goals: every device within 2 LU of -20 LUFS, true peaks at or below
 // -1 dBTP, every second of play above -40 dBFS RMS, DC below 0.001 of full
 // scale, and no line off the harmonics stronger than -50 dB.
@@ -66,6 +70,60 @@ struct Figures {
     double lufs = 0, truePeak = 0, samplePeak = 0, dc = 0, quietestSecond = 0;
 };
 
+// A stretch of the sound: its loudness and true peak, the correlation of
+// its sides and how much quieter its mono fold-down (L + R) / 2 is than L.
+struct Stretch {
+    double lufs = 0, truePeak = 0, correlation = 1, monoLoss = 0;
+};
+
+double Loudness(const std::vector<float>& s, unsigned channels, double* truePeak = nullptr) {
+    ebur128_state* st = ebur128_init(channels, machine::kAudioRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_float(st, s.data(), s.size() / channels);
+    double lufs = 0, peak = 0;
+    ebur128_loudness_global(st, &lufs);
+    for (unsigned ch = 0; ch < channels; ++ch) {
+        double p = 0;
+        ebur128_true_peak(st, ch, &p);
+        peak = std::max(peak, p);
+    }
+    ebur128_destroy(&st);
+    if (truePeak) *truePeak = 20 * std::log10(std::max(peak, 1e-9));
+    return lufs;
+}
+
+Stretch MeasureStretch(const std::vector<int16_t>& s, size_t from, size_t to) {
+    to = std::min(to, s.size() / 2);
+    Stretch f;
+    if (to <= from) return f;
+    std::vector<float> both, left, mono;
+    double sl = 0, sr = 0, sll = 0, srr = 0, slr = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double l = s[2 * i] / 32768.0, r = s[2 * i + 1] / 32768.0;
+        both.push_back(static_cast<float>(l));
+        both.push_back(static_cast<float>(r));
+        left.push_back(static_cast<float>(l));
+        mono.push_back(static_cast<float>((l + r) / 2));
+        sl += l, sr += r, sll += l * l, srr += r * r, slr += l * r;
+    }
+    const double n = static_cast<double>(to - from);
+    f.lufs = Loudness(both, 2, &f.truePeak);
+    const double vl = sll / n - sl * sl / n / n, vr = srr / n - sr * sr / n / n;
+    f.correlation = vl > 0 && vr > 0 ? (slr / n - sl * sr / n / n) / std::sqrt(vl * vr) : 1;
+    f.monoLoss = Loudness(left, 1) - Loudness(mono, 1);
+    return f;
+}
+
+// The theme: the first 6 s from the first sound.
+Stretch Theme(const std::vector<int16_t>& s) {
+    size_t first = 0;
+    while (first < s.size() / 2 && std::abs(s[2 * first]) <= 3 && std::abs(s[2 * first + 1]) <= 3) ++first;
+    return MeasureStretch(s, first, first + 6 * machine::kAudioRate);
+}
+// Play: from kPlayStartsSecond to the end.
+Stretch Play(const std::vector<int16_t>& s) {
+    return MeasureStretch(s, kPlayStartsSecond * machine::kAudioRate, s.size() / 2);
+}
+
 Figures Measure(const std::vector<int16_t>& s) {
     Figures f;
     const size_t frames = s.size() / 2;
@@ -102,6 +160,13 @@ Figures Measure(const std::vector<int16_t>& s) {
     return f;
 }
 
+// The zubi measured: the build's, or ZUBI_BINARY (an older build, for the
+// figures before a change).
+std::string Zubi() {
+    const char* other = std::getenv("ZUBI_BINARY");
+    return other && *other ? other : kZubi;
+}
+
 void BM_Level(benchmark::State& state, const char* device, const char* soundfont) {
     if (soundfont && !fs::exists(soundfont)) {
         state.SkipWithError((std::string(soundfont) + " is not installed").c_str());
@@ -110,9 +175,10 @@ void BM_Level(benchmark::State& state, const char* device, const char* soundfont
     GameDir dir;
     WriteScript(dir.path + "/script.txt");
     Figures f;
+    Stretch theme, play;
     for (auto _ : state) {
         std::string cmd =
-            "cd '" + dir.path + "' && '" + kZubi +
+            "cd '" + dir.path + "' && '" + Zubi() +
             "' --display=none --clock=virtual --input=script.txt --max-ticks=" + std::to_string(kScriptTicks) +
             " --audio=wav:out.wav";
         cmd += soundfont ? std::string(" --midi=synth:") + soundfont : std::string(" --midi=none");
@@ -121,8 +187,18 @@ void BM_Level(benchmark::State& state, const char* device, const char* soundfont
             state.SkipWithError("zubi did not start");
             return;
         }
-        f = Measure(ReadWav(dir.path + "/out.wav"));
+        const std::vector<int16_t> wav = ReadWav(dir.path + "/out.wav");
+        f = Measure(wav);
+        theme = Theme(wav);
+        play = Play(wav);
     }
+    state.counters["theme_LUFS"] = theme.lufs;
+    state.counters["theme_dBTP"] = theme.truePeak;
+    state.counters["theme_corr"] = theme.correlation;
+    state.counters["theme_mono_loss_dB"] = theme.monoLoss;
+    state.counters["play_LUFS"] = play.lufs;
+    state.counters["play_corr"] = play.correlation;
+    state.counters["play_mono_loss_dB"] = play.monoLoss;
     state.counters["LUFS"] = f.lufs;
     state.counters["true_peak_dBTP"] = f.truePeak;
     state.counters["sample_peak_dBFS"] = f.samplePeak;
@@ -134,6 +210,7 @@ BENCHMARK_CAPTURE(BM_Level, speaker, "/speaker", nullptr)->Iterations(1)->Unit(b
 BENCHMARK_CAPTURE(BM_Level, tandy, "/tandysoun", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Level, cms, "/cms", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Level, adlib, "/adlib", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Level, adlib_fast, "--opl=fast /adlib", nullptr)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Level, gm_TimGM6mb, "/gm", kTimGm)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Level, gm_FluidR3, "/gm", kFluidR3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Level, mt32_TimGM6mb, "/mt32", kTimGm)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -7,9 +7,13 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -203,10 +207,11 @@ void ReportSteady(benchmark::State& state, const std::vector<std::string>& args,
     }
 }
 
-// The virtual clock through an hour of scripted play, stopped by
-// --max-ticks.  Goal: 25,000 times real time without sound; with the AdLib
-// rendered to a WAV file 100 with the accurate emulator and 250 with the fast
-// one.  The baseline (which knows one emulator) plays the same script.
+// The virtual clock through an hour of scripted play (the AdLib, which the
+// game finds first), stopped by --max-ticks.  Goal: 30,000 times real time
+// without sound output; with the AdLib rendered to a WAV file 100 with the
+// accurate emulator and 250 with the fast one.  The baseline (which may
+// know one emulator) plays the same script.
 void BM_VirtualClockSpeed(benchmark::State& state) {
     const int wav = static_cast<int>(state.range(0));  // 0 none, 1 accurate, 2 fast
     const uint64_t ticks = wav ? 240 * 60 * 2 : 240 * 3600;
@@ -217,7 +222,7 @@ void BM_VirtualClockSpeed(benchmark::State& state) {
     args.push_back(wav ? "--audio=wav:play.wav" : "--audio=none");
     if (wav) args.push_back("/adlib");
     if (wav == 2) args.push_back("--opl=fast");
-    constexpr double kToday[] = {13300, 53, 53}, kGoal[] = {25000, 100, 250};
+    constexpr double kToday[] = {20000, 61, 410}, kGoal[] = {30000, 100, 250};
     for (auto _ : state) {
         const Usage u = Run(args, dir.path);
         Report(state, u);
@@ -346,8 +351,9 @@ private:
 };
 
 // From the start of a session (the options parsed) to the first title
-// picture, with the devices and outputs of a run with no front end.  A new
-// process adds its start (BM_ProcessStart).  Goal together: under 50 ms.
+// picture, with the devices and outputs of a run with no front end but the
+// real clock unpaced (the cards' waits at the start are waited for here).
+// BM_ExecToTitle measures a whole process as a user starts it.
 void BM_StartToTitle(benchmark::State& state) {
     GameDir dir;
     const fs::path previous = fs::current_path();
@@ -388,4 +394,198 @@ void BM_ProcessStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessStart)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---- from exec to the first picture ------------------------------------------
+
+// The tick at which the title picture is first whole: the first from which
+// the text page stays as it is for three ticks, found with the virtual
+// clock (the program's start is the same tick for tick in every clock).
+uint64_t TitleTick(const std::string& binary, const std::string& dir) {
+    std::vector<std::string> args{"--display=none", "--clock=virtual", "--audio=none", "--midi=none", "--max-ticks=40"};
+    for (int k = 0; k <= 30; ++k) args.push_back("--snap=" + std::to_string(k) + ":page" + std::to_string(k) + ".bin");
+    Run(args, dir, binary);
+    auto page = [&](int k) {
+        std::ifstream in(dir + "/page" + std::to_string(k) + ".bin", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string console = page(0);
+    for (int k = 1; k <= 28; ++k)
+        if (page(k) != console && page(k) == page(k + 1) && page(k) == page(k + 2)) return static_cast<uint64_t>(k);
+    return 0;
+}
+
+// The shared objects a process has mapped, and whether SDL, FluidSynth or
+// ALSA is among them.
+struct Mapped {
+    int objects = 0;
+    bool soundOrWindow = false;
+};
+Mapped MappedBy(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> seen;
+    Mapped m;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
+        seen.push_back(path);
+        for (const char* lib : {"libSDL2", "libfluidsynth", "libasound"})
+            m.soundOrWindow = m.soundOrWindow || path.find(lib) != std::string::npos;
+    }
+    m.objects = static_cast<int>(seen.size());
+    return m;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Start {
+    double ms = 0;
+    Mapped mapped;
+};
+
+// exec of a zubi with no front end (the real clock, nothing heard) until
+// the title picture is whole: the snapshot of the title's tick is written
+// into a FIFO, whose reader wakes as its first bytes come.  A negative time:
+// it never came.
+Start ExecToTitle(const std::string& binary, const std::string& dir, uint64_t tick) {
+    const std::string fifo = dir + "/title.bin";
+    ::unlink(fifo.c_str());
+    ::mkfifo(fifo.c_str(), 0600);
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const auto start = Clock::now();
+    int master = -1;
+    const pid_t pid = Spawn(binary,
+                            {"--display=none", "--clock=real", "--audio=none", "--midi=none", "--max-ticks=100000",
+                             "--snap=" + std::to_string(tick) + ":title.bin"},
+                            dir, false, {}, master);
+    Start s;
+    s.ms = -1;
+    for (bool ended = false; !ended && s.ms < 0;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+            s.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            s.mapped = MappedBy(pid);
+        }
+        int status = 0;
+        ended =
+            ::waitpid(pid, &status, WNOHANG) == pid || std::chrono::duration<double>(Clock::now() - start).count() > 10;
+    }
+    char buf[16384];
+    while (s.ms >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::close(fd);
+    ::kill(pid, SIGTERM);
+    Usage u;
+    Reap(pid, -1, start, u);
+    return s;
+}
+
+// Goal: the first title picture at most 20 ms after exec with no front end,
+// and none of SDL, FluidSynth and ALSA loaded for it.  The median of five
+// starts of each build, one after the other.
+void BM_ExecToTitle(benchmark::State& state) {
+    GameDir dir;
+    const char* old = Baseline();
+    const uint64_t tick = TitleTick(kZubi, dir.path);
+    const uint64_t oldTick = old ? TitleTick(old, dir.path) : 0;
+    if (tick == 0 || (old && oldTick == 0)) {
+        state.SkipWithError("the title picture never came");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> now, before;
+        Start last, lastBefore;
+        for (int i = 0; i < 5; ++i) {
+            last = ExecToTitle(kZubi, dir.path, tick);
+            now.push_back(last.ms);
+            if (old) {
+                lastBefore = ExecToTitle(old, dir.path, oldTick);
+                before.push_back(lastBefore.ms);
+            }
+        }
+        state.SetIterationTime(Median(now) / 1000);
+        state.counters["ms"] = Median(now);
+        state.counters["goal"] = 20;
+        state.counters["shared_objects"] = last.mapped.objects;
+        state.counters["sdl_fluidsynth_alsa"] = last.mapped.soundOrWindow;
+        if (old) {
+            state.counters["baseline_ms"] = Median(before);
+            state.counters["baseline_shared_objects"] = lastBefore.mapped.objects;
+            state.counters["baseline_sdl_fluidsynth_alsa"] = lastBefore.mapped.soundOrWindow;
+        }
+    }
+}
+BENCHMARK(BM_ExecToTitle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// Last: the X11 headers' macros (None, Status ...) would clash with the
+// names above.
+#if defined(ZUBI_BENCH_X11)
+#include <X11/Xlib.h>
+
+namespace {
+
+// exec of a zubi in the window (SDL's dummy audio driver unless
+// SDL_AUDIODRIVER says otherwise) until its window is mapped on the X
+// server, as a window of the root (or a window manager's frame) is.
+double ExecToWindow(Display* x, const std::string& binary, const std::string& dir) {
+    XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    XSync(x, True);  // what came before is dropped
+    std::vector<std::string> env;
+    if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
+    const auto start = Clock::now();
+    int master = -1;
+    const pid_t pid = Spawn(binary, {"--display=window", "--clock=real", "--midi=none", "--max-ticks=100000"}, dir,
+                            false, env, master);
+    double ms = -1;
+    const int fd = ConnectionNumber(x);
+    while (ms < 0) {
+        while (XPending(x) > 0) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == MapNotify && ms < 0)
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        if (ms >= 0 || std::chrono::duration<double>(Clock::now() - start).count() > 10) break;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, 100);
+    }
+    ::kill(pid, SIGTERM);
+    Usage u;
+    Reap(pid, -1, start, u);
+    XSelectInput(x, DefaultRootWindow(x), NoEventMask);
+    XSync(x, True);
+    return ms;
+}
+
+// Goal: the window mapped at most 40 ms after exec.  The median of five
+// starts of each build.
+void BM_ExecToWindow(benchmark::State& state) {
+    Display* x = XOpenDisplay(nullptr);
+    if (!x) {
+        state.SkipWithError("no display (DISPLAY; Xvfb will do)");
+        return;
+    }
+    GameDir dir;
+    const char* old = Baseline();
+    for (auto _ : state) {
+        std::vector<double> now, before;
+        for (int i = 0; i < 5; ++i) {
+            now.push_back(ExecToWindow(x, kZubi, dir.path));
+            if (old) before.push_back(ExecToWindow(x, old, dir.path));
+        }
+        state.SetIterationTime(Median(now) / 1000);
+        state.counters["ms"] = Median(now);
+        state.counters["goal"] = 40;
+        if (old) state.counters["baseline_ms"] = Median(before);
+    }
+    XCloseDisplay(x);
+}
+BENCHMARK(BM_ExecToWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+#endif

@@ -16,9 +16,10 @@ install(TARGETS zubi RUNTIME DESTINATION ${ZUBI_INSTALL_BINDIR})
 install(DIRECTORY ${ZUBI_GAME_DIR}/ DESTINATION ${ZUBI_INSTALL_DATADIR}
   FILES_MATCHING PATTERN "*.DAT" PATTERN "SCORES.DAT" EXCLUDE)
 
-# The manual page, dated from the release and compressed.
+# The manual page, made from its template (doc/zubi.6.in) with the version
+# and the release date, and compressed.
 set(zubi_man ${CMAKE_BINARY_DIR}/doc/zubi.6)
-configure_file(${CMAKE_SOURCE_DIR}/doc/zubi.6 ${zubi_man} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/doc/zubi.6.in ${zubi_man} @ONLY)
 add_custom_command(OUTPUT ${zubi_man}.gz
   COMMAND gzip -9nf -k ${zubi_man}
   DEPENDS ${zubi_man}

@@ -9,12 +9,12 @@ set(ZUBI_UNITS platform support video sound input game shell machine)
 # the scripts, the game directory and the session (run/), the output files
 # (output/).  The native build compiles every other file of src/host too,
 # but for the page's own files (web/) and run/main.cpp.
-set(ZUBI_HOST_SHARED run/options.cpp run/input.cpp run/gamedir.cpp run/session.cpp run/replay.cpp run/digest.cpp
-    output/output_file.cpp)
+set(ZUBI_HOST_SHARED run/options.cpp run/bindings.cpp run/input.cpp run/gamedir.cpp run/session.cpp run/replay.cpp
+    run/digest.cpp output/output_file.cpp)
 # The page's front end, its sinks and its main(): plain C++, compiled by the
 # native build as well (not linked), so that a change of the interfaces they
 # use fails there.
-set(ZUBI_HOST_PAGE web/web_frontend.cpp web/web_sound.cpp web/web_main.cpp)
+set(ZUBI_HOST_PAGE web/web_frontend.cpp web/web_sound.cpp web/web_scores.cpp web/web_main.cpp)
 # The page's calls into the browser (emscripten): the page's build alone.
 set(ZUBI_HOST_PAGE_ONLY web/web_page.cpp)
 

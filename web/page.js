@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 'use strict';
-// The page of zubi: the form that builds the command line, the canvas, the
-// console panel, the sound (an AudioWorklet for the chips, js-synthesizer
-// or a Web MIDI output for the MIDI interface) and the storage of
-// SCORES.DAT in IndexedDB.  The program (zubi.js, zubi.wasm) calls the
-// functions of `Zubi`.
+// The page of zubi: the settings that build the command line, the canvas,
+// the console panel, the sound (an AudioWorklet for the chips,
+// js-synthesizer or a Web MIDI output for the MIDI interface) and the
+// storage of SCORES.DAT in IndexedDB.  The program (zubi.js, zubi.wasm)
+// starts as soon as it has loaded, silent; the player's first key, click or
+// tap turns the sound on.  It calls the functions of `Zubi`.  The touch
+// controls, the keys the page keeps for itself and fullscreen are in
+// controls.js.
 //
-// The address may give what the form gives: ?switches=/adlib /joy&
+// The address may give what the settings give: ?switches=/adlib /joy&
 // machine=ega&midi=none&integer=1; and for unattended runs clock=virtual, input=SCRIPT
 // (the text of an input script), snap=TICK:NAME.png (repeatable, the canvas
-// at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST, omit=FILE
-// (a data file left out) and start=1 (start without the button).
+// at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST and omit=FILE
+// (a data file left out).
 
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
@@ -28,7 +31,7 @@ const CP437_HIGH =
 // DATA_FILES, the game's data files, comes from data_files.js (made by the
 // build from data/files.list).
 const GAME_DIR = '/zubi';
-const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT)
+const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT, its replays)
 const KEPT_FILES = ['SCORES.DAT', ...(window.ZubiReplay ? ZubiReplay.keptFiles : [])];  // replay.js: its replays
 const SCORES_ERROR = /Runtime error \d+ at \w+ SCORES\.DAT/;
 const RESET_DONE = 'zubi-scores-reset';  // sessionStorage: the reload after a reset
@@ -36,6 +39,8 @@ const RESET_DONE = 'zubi-scores-reset';  // sessionStorage: the reload after a r
 const Zubi = window.Zubi = {
   ready: false,        // the program is loaded
   running: false,
+  args: null,          // the command line it was started with
+  offlineReady: false, // the page's files are kept for offline play
   exitCode: null,
   saved: false,        // SCORES.DAT is in IndexedDB after the end
   saving: null,        // the promise of that save
@@ -67,7 +72,14 @@ const Zubi = window.Zubi = {
   wake() { if (this.wakeUp) channel.port2.postMessage(0); },
   takesKeys() {
     const a = document.activeElement;
-    return this.running && !(a && /^(INPUT|SELECT|TEXTAREA|BUTTON)$/.test(a.tagName) && a.id !== 'start');
+    return this.running && !(a && /^(INPUT|SELECT|TEXTAREA|BUTTON|SUMMARY)$/.test(a.tagName));
+  },
+  // The game is paused (the page hidden, or the Pause key): the page says so.
+  showPaused(paused) {
+    $('paused').textContent = document.hidden ? 'Paused while the page is hidden' : 'Paused: a key goes on';
+    $('paused').hidden = !paused;
+    // The synthesiser's held notes and the worklet's reserve wait too.
+    if (audioContext) (paused ? audioContext.suspend() : audioContext.resume()).catch(() => {});
   },
 
   // ---- the picture
@@ -126,8 +138,9 @@ const Zubi = window.Zubi = {
   },
 
   // ---- the sound
-  hasAudio() { return chipNode !== null; },
+  hasAudio() { return chipNode !== null && audioContext.state === 'running'; },
   audio(samples) {
+    if (!this.hasAudio()) return;  // no sound yet, or none in this browser
     const f = new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
     chipNode.port.postMessage(f, [f.buffer]);
@@ -141,28 +154,36 @@ const Zubi = window.Zubi = {
   },
   // A whole MIDI message (bytes), at timeMs of emulated time: played as it
   // comes, as the program's time follows the page's.
-  midi(bytes, timeMs) {
+  midi(bytes, timeMs, standIn = -1) {
     this.midiMessages++;
     this.midiLastMs = timeMs;
-    sendMidi(bytes);
+    sendMidi(bytes, standIn);
   },
+  midiNotesUnheard: 0,  // notes that came before the synthesiser was ready
+  padSeen: false,      // the browser has offered a gamepad
+  synthReadyMs: null,  // when the MIDI synthesiser was ready, since the page began to load
+
+  // ---- the scores: a game's entry is in the program's table
+  keepScores(table) { ScoreStore.keep(table); },
 
   // ---- the end
   ended(code) {
     this.running = false;
     this.exitCode = code;
-    status(`The program has ended (exit code ${code}).`);
+    status(`${wasReset ? 'The high scores were reset. ' : ''}The program has ended (exit code ${code}).`);
     // A stored table the program cannot read stops every start: the way
     // back is offered with the error.
     if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;
     if (window.ZubiReplay) ZubiReplay.ended(Module.FS, GAME_DIR);
     this.saving = saveKept().then(() => {
       this.saved = true;
-      $('start').textContent = 'Play again';
-      $('start').disabled = false;
+      $('again').hidden = false;
     });
   },
 };
+
+// The program asks for gamepads once the browser has offered one.
+window.addEventListener('gamepadconnected', () => { Zubi.padSeen = true; Zubi.wake(); });
 
 const channel = new MessageChannel();
 channel.port1.onmessage = () => Zubi.resume();
@@ -170,17 +191,37 @@ channel.port1.onmessage = () => Zubi.resume();
 function status(text) { $('status').textContent = text; }
 
 // ---- the canvas at 4:3: the picture's width, three quarters of it high,
-// fitted to the screen area (or its largest whole multiple that fits)
+// fitted to the screen area; or with whole-number scaling every pixel of
+// the canvas a whole number of the screen's pixels across and down, the
+// multiples that come nearest to 4:3 and fill the most of the area
 function layout() {
   const box = $('screen');
+  const bw = box.clientWidth, bh = box.clientHeight;
   const lw = canvas.width, lh = canvas.width * 3 / 4;
-  let k = Math.min(box.clientWidth / lw, box.clientHeight / lh);
-  if ($('integer').checked && k >= 1) k = Math.floor(k);
-  canvas.style.width = `${Math.round(lw * k)}px`;
-  canvas.style.height = `${Math.round(lh * k)}px`;
+  const k = Math.min(bw / lw, bh / lh);
+  let w = lw * k, h = lh * k;
+  if ($('integer').checked) {
+    const dpr = window.devicePixelRatio || 1;
+    let best = null;
+    for (let kx = 1; canvas.width * kx / dpr <= bw; ++kx) {
+      for (let ky = 1; canvas.height * ky / dpr <= bh; ++ky) {
+        const cw = canvas.width * kx / dpr, ch = canvas.height * ky / dpr;
+        const off = Math.abs(Math.log(ch / cw / 0.75));
+        if (!best || off < best.off - 1e-9 || (Math.abs(off - best.off) < 1e-9 && cw * ch > best.w * best.h)) {
+          best = { off, w: cw, h: ch };
+        }
+      }
+    }
+    if (best) ({ w, h } = best);
+  } else {
+    w = Math.floor(w);
+    h = Math.floor(h);
+  }
+  canvas.style.width = `${w}px`;
+  canvas.style.height = `${h}px`;
 }
 window.addEventListener('resize', layout);
-$('integer').addEventListener('change', layout);
+document.addEventListener('fullscreenchange', layout);
 
 // ---- the form, from the address first: the sound switch and /joy have
 // fields of their own, the other switches stay as they are written
@@ -202,6 +243,25 @@ function switches() {
 showSwitches(params.get('switches') || '');
 for (const id of ['machine', 'midi']) if (params.has(id)) $(id).value = params.get(id);
 $('integer').checked = params.get('integer') === '1';
+
+// A changed setting starts the program again with it (the page is loaded
+// again with the new address); the scaling only changes the picture.
+function restart() {
+  rememberChoices();
+  location.reload();
+}
+for (const id of ['sound', 'joy', 'switches', 'machine']) $(id).addEventListener('change', restart);
+// A Web MIDI output, or the synthesiser again, is taken at once (a device
+// found with the player's leave would not be there after a reload); "none"
+// and back are the program's --midi and start it again.
+$('midi').addEventListener('change', () => {
+  const started = Zubi.args || [];
+  if ($('midi').value === 'none' || started.includes('--midi=none')) { restart(); return; }
+  midiOutput = midiPorts.get($('midi').value) || null;
+  rememberChoices();
+});
+$('setup').addEventListener('submit', (e) => { e.preventDefault(); restart(); });
+$('integer').addEventListener('change', () => { rememberChoices(); layout(); });
 
 function commandLine() {
   const args = [`--machine=${$('machine').value}`];
@@ -246,6 +306,8 @@ async function prepareFiles() {
   for (const f of KEPT_FILES) {
     try { FS.writeFile(`${GAME_DIR}/${f}`, FS.readFile(`${SAVE_DIR}/${f}`)); } catch (e) { /* none kept yet */ }
   }
+  keptAtStart = readKept();
+  ScoreStore.loaded(keptAtStart);
   if (params.has('input')) {
     try { FS.mkdir('/tmp'); } catch (e) { /* there */ }
     FS.writeFile('/tmp/input.txt', params.get('input'));
@@ -254,12 +316,21 @@ async function prepareFiles() {
   FS.chdir(GAME_DIR);
 }
 
+// The table as the program's directory holds it (null: none).
+function readKept() {
+  try { return Module.FS.readFile(`${GAME_DIR}/SCORES.DAT`); } catch (e) { return null; }
+}
+let keptAtStart = null;
+
+// The table the program wrote at its end, merged into the stored one
+// (web/store.js); a table it did not rewrite is stored already.
 async function saveKept() {
-  const FS = Module.FS;
-  for (const f of KEPT_FILES) {
-    try { FS.writeFile(`${SAVE_DIR}/${f}`, FS.readFile(`${GAME_DIR}/${f}`)); } catch (e) { /* not written */ }
-  }
-  await syncSave(false);
+  const now = readKept();
+  const same = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
+  if (!now || now.length < 49 || same(now, keptAtStart)) return;
+  await ScoreStore.keep(now.slice(0, 49));
+  // The replays the program keeps with its entries (replay.js), beside it.
+  if (window.ZubiReplay) await ScoreStore.keepBeside(now.slice(0, 49), ZubiReplay.kept(Module.FS, GAME_DIR));
 }
 
 // Resetting the high scores: the stored table goes (the program starts the
@@ -267,8 +338,7 @@ async function saveKept() {
 async function resetScores() {
   $('reset-scores').disabled = true;
   if (Zubi.saving) await Zubi.saving;
-  try { Module.FS.unlink(`${SAVE_DIR}/SCORES.DAT`); } catch (e) { /* none kept */ }
-  await syncSave(false);
+  await ScoreStore.reset();
   sessionStorage.setItem(RESET_DONE, '1');
   rememberChoices();
   location.reload();
@@ -276,25 +346,76 @@ async function resetScores() {
 $('reset-scores').addEventListener('click', resetScores);
 const wasReset = sessionStorage.getItem(RESET_DONE) === '1';
 sessionStorage.removeItem(RESET_DONE);
+if (wasReset) status('The high scores were reset.');
 
-// ---- sound: one AudioContext at the mixer's rate, made at the start gesture
+// ---- sound: one AudioContext at the mixer's rate, made at the player's
+// first gesture.  Nothing waits for it: the game plays silently until it
+// runs, and where it cannot run the sound line says why.
 const AUDIO_RATE = 48000;
 let audioContext = null;
 let chipNode = null;
+// How long the browser may take to start its sound output.
+const AUDIO_PATIENCE_MS = 3000;
 
-async function startAudio() {
+function soundLine(text) {
+  $('sound-line').textContent = text;
+  $('sound-line').hidden = text === '';
+}
+
+// Why this page can have no sound at all, or ''.
+function noSoundHere() {
+  if (!window.isSecureContext) {
+    return 'No sound: sound needs https (or this computer\'s own address, such as 127.0.0.1).';
+  }
+  if (!window.AudioContext || !window.AudioWorkletNode) return 'No sound: this browser has no Web Audio worklets.';
+  return '';
+}
+
+function enableSound() {
+  if (audioContext || noSoundHere()) return;
   try {
     audioContext = new AudioContext({ sampleRate: AUDIO_RATE, latencyHint: 'interactive' });
-    await audioContext.audioWorklet.addModule('worklet.js');
+  } catch (e) {
+    soundLine(`No sound: the browser gave no sound output (${e.message}).`);
+    return;
+  }
+  const shown = () => { if (Zubi.hasAudio()) soundLine(''); };
+  audioContext.onstatechange = shown;
+  audioContext.resume().then(shown, () => {});
+  audioContext.audioWorklet.addModule('worklet.js').then(() => {
     chipNode = new AudioWorkletNode(audioContext, 'zubi-chips', { numberOfInputs: 0, outputChannelCount: [2] });
     chipNode.port.onmessage = (e) => { Zubi.audioStats = e.data; };
     chipNode.connect(audioContext.destination);
-    await audioContext.resume();
-  } catch (e) {
-    chipNode = null;
-    Zubi.print(`zubi: no sound in this browser (${e.message})\n`);
+    shown();
+  }, (e) => soundLine(`No sound: the page's sound worklet did not load (${e.message}).`));
+}
+
+// After a gesture the browser starts its sound output, or the line says so.
+let patience = 0;
+function awaitSound() {
+  if (patience || !audioContext) return;
+  patience = setTimeout(() => {
+    if (audioContext.state !== 'running') {
+      soundLine('No sound: the browser did not start its sound output (is there a sound device?). The game plays on silently.');
+    }
+  }, AUDIO_PATIENCE_MS);
+}
+
+// The first key, click or tap anywhere: the sound comes on, and the key or
+// tap goes on to the program as any other does.
+// (A context made without the browser's leave is asked again at the next.)
+function firstGesture() {
+  if (!audioContext) enableSound();
+  else if (audioContext.state === 'suspended') audioContext.resume().catch(() => {});
+  awaitSound();
+  if (audioContext === null || Zubi.hasAudio()) {
+    for (const type of ['keydown', 'pointerdown', 'touchstart']) window.removeEventListener(type, firstGesture, true);
   }
 }
+for (const type of ['keydown', 'pointerdown', 'touchstart']) {
+  window.addEventListener(type, firstGesture, { capture: true, passive: true });
+}
+soundLine(noSoundHere() || 'Sound comes on with your first key, click or tap.');
 
 // ---- MIDI: whole messages (the program cuts the interface's byte stream),
 // to the synthesiser, loaded at the first message, or to a Web MIDI output
@@ -304,13 +425,52 @@ let synthLoading = null;
 let synthMeter = null;  // the synthesiser's level, for tests
 const synthQueue = [];
 
-function sendMidi(bytes) {
-  if (midiOutput) { midiOutput.send(bytes); return; }
-  if ($('midi').value !== 'synth' || !audioContext) return;
-  if (synth) { playOnSynth(bytes); return; }
-  synthQueue.push(bytes);
-  if (!synthLoading) synthLoading = loadSynth();
+// What the General MIDI synthesiser plays for a message (standIn: see
+// web_page.h): an MT-32's program becomes the one that stands in for it, and
+// its channel bends 12 semitones as an MT-32's does; what only an MT-32
+// takes is skipped.
+function forSynth(bytes, standIn) {
+  if (standIn === -2) return [];
+  if (standIn < 0) return [bytes];
+  const cc = 0xB0 | (bytes[0] & 0x0F);
+  return [[bytes[0], standIn], [cc, 101, 0], [cc, 100, 0], [cc, 6, 12], [cc, 38, 0]];
 }
+
+// Until the synthesiser is ready, what sets up its channels waits for it;
+// notes do not (they would all sound at once, late).  The soundfont is
+// fetched at the first message, while the title shows.
+function sendMidi(bytes, standIn) {
+  if (midiOutput) { midiOutput.send(bytes); return; }
+  if ($('midi').value !== 'synth') return;
+  fetchSynth();
+  // The synthesiser is made ready in a context that waits for the player's
+  // gesture, so that it plays from the first note after it.
+  if (!audioContext) enableSound();
+  for (const m of forSynth(bytes, standIn)) {
+    if (synth) playOnSynth(m);
+    else if ((m[0] & 0xF0) === 0x90 && m[2] > 0) Zubi.midiNotesUnheard++;
+    else if ((m[0] & 0xE0) !== 0x80) synthQueue.push(m);
+  }
+  if (!synth && !synthLoading && audioContext) synthLoading = loadSynth();
+}
+
+// The synthesiser's files, fetched once and all at once: when the page
+// loads if its switches name a MIDI device, else at the first MIDI message.
+const SYNTH_FILES = ['synth/js-synthesizer.min.js', 'synth/libfluidsynth-2.4.6.js',
+  'synth/js-synthesizer.worklet.min.js', 'synth/gm.sf2'];
+let synthFiles = null;
+function fetchSynth() {
+  if (!synthFiles) {
+    synthFiles = SYNTH_FILES.map((f) => fetch(f).then((r) => {
+      if (!r.ok) throw new Error(`cannot load ${f}`);
+      return r.arrayBuffer();
+    }));
+    for (const p of synthFiles) p.catch(() => { /* reported when the synthesiser loads */ });
+  }
+  return synthFiles;
+}
+const scriptUrl = (bytes) => URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+if ($('midi').value === 'synth' && switches().some((w) => /^\/(gm|mt32|midi)$/i.test(w))) fetchSynth();
 
 function loadScript(src) {
   return new Promise((resolve, reject) => {
@@ -325,9 +485,10 @@ function loadScript(src) {
 async function loadSynth() {
   try {
     status('Loading the General MIDI synthesiser…');
-    await loadScript('synth/js-synthesizer.min.js');
-    await audioContext.audioWorklet.addModule('synth/libfluidsynth-2.4.6.js');
-    await audioContext.audioWorklet.addModule('synth/js-synthesizer.worklet.min.js');
+    const [main, fluid, worklet, font] = fetchSynth();
+    await loadScript(scriptUrl(await main));
+    await audioContext.audioWorklet.addModule(scriptUrl(await fluid));
+    await audioContext.audioWorklet.addModule(scriptUrl(await worklet));
     const s = new JSSynth.AudioWorkletNodeSynthesizer();
     s.init(audioContext.sampleRate);
     const node = s.createAudioNode(audioContext);
@@ -335,9 +496,9 @@ async function loadSynth() {
     synthMeter = audioContext.createAnalyser();
     synthMeter.fftSize = 2048;
     node.connect(synthMeter);
-    const font = await (await fetch('synth/gm.sf2')).arrayBuffer();
-    await s.loadSFont(font);
+    await s.loadSFont(await font);
     synth = s;
+    Zubi.synthReadyMs = performance.now();
     status('Playing.');
     for (const m of synthQueue.splice(0)) playOnSynth(m);
   } catch (e) {
@@ -381,23 +542,20 @@ if (navigator.requestMIDIAccess) {
 }
 const midiPorts = new Map();
 
-// ---- start
-async function start(event) {
-  if (event) event.preventDefault();
-  if (Zubi.exitCode !== null) { rememberChoices(); location.reload(); return; }
-  if (!Zubi.ready || Zubi.running) return;
-  rememberChoices();
-  for (const el of $('setup').elements) el.disabled = true;
+// ---- start: as soon as the program has loaded
+async function start() {
+  if (!Zubi.ready || Zubi.running || Zubi.exitCode !== null) return;
   midiOutput = midiPorts.get($('midi').value) || null;
   if (window.ZubiReplay) await ZubiReplay.loaded();
-  await startAudio();
+  Zubi.args = commandLine();
   await prepareFiles();
   Zubi.running = true;
-  status('Playing.');
+  status(wasReset ? 'The high scores were reset. Playing.' : 'Playing.');
   canvas.focus();
-  Module.callMain(commandLine());
+  Module.callMain(Zubi.args);
 }
-$('setup').addEventListener('submit', start);
+// Play again: the page starts again, and with it the program.
+$('again').addEventListener('click', restart);
 
 window.addEventListener('pagehide', () => { if (!Zubi.running) return; saveKept(); });
 
@@ -411,11 +569,15 @@ var Module = window.Module = {
   },
   onRuntimeInitialized() {
     Zubi.ready = true;
-    status(wasReset ? 'The high scores were reset. Ready: choose and press Start.' : 'Ready: choose and press Start.');
-    if (params.get('start') === '1') start();
+    start();
   },
 };
-$('start').disabled = false;
+
+// Offline play: the service worker keeps the page's files after one visit.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
+    .then(() => { Zubi.offlineReady = true; }, () => { /* played online only */ });
+}
 const program = document.createElement('script');
 program.src = 'zubi.js';
 document.body.appendChild(program);

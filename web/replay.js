@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 'use strict';
 // Replays in the page: the replays the program keeps beside SCORES.DAT are
-// kept in the browser's storage with it and offered as downloads after a
-// game that placed; a replay dropped on the page, chosen with its button or
-// given by its address (?replay=URL, same-origin or CORS-allowed, at most
-// the size of an input script) is watched (--replay) or checked
-// (--verify, its line in the console panel).  page.js calls the hooks of
-// `ZubiReplay`.
+// kept in the browser's storage with it (store.js) and offered as downloads
+// after a game that placed; a replay dropped on the page, chosen with its
+// button in the settings or given by its address (?replay=URL, same-origin
+// or CORS-allowed, at most the size of an input script) is watched
+// (--replay) or checked (--verify, its line in the console panel).  The
+// program starts as soon as it has loaded, so a replay chosen on the page
+// starts it again with the replay (handed to the next start in the tab's
+// session storage).  page.js calls the hooks of `ZubiReplay`.
 
 const ZubiReplay = window.ZubiReplay = (() => {
   const KEPT = ['best-1.replay', 'best-2.replay', 'best-3.replay', 'best-4.replay', 'best-5.replay'];
   const MAX_BYTES = 64 << 20;  // the largest input script the program reads
   const WATCHED = '/tmp/watched.replay';
+  const HANDED = 'zubi-replay';  // sessionStorage: the replay chosen, for the next start
   const $ = (id) => document.getElementById(id);
   let text = null;     // the replay chosen, as text
   let verify = false;  // check it instead of watching
@@ -25,7 +28,19 @@ const ZubiReplay = window.ZubiReplay = (() => {
     }
     text = t;
     verify = asVerify;
-    $('replay-status').textContent = `${asVerify ? 'To verify' : 'To watch'}: ${name}. Press Start.`;
+    $('replay-status').textContent = `${asVerify ? 'Verifying' : 'Watching'}: ${name}.`;
+  }
+
+  // A replay chosen on the page: the program starts again with it.
+  function handOver(t, name, asVerify) {
+    if (t.length > MAX_BYTES) { chosen(t, name, asVerify); return; }
+    try {
+      sessionStorage.setItem(HANDED, JSON.stringify({ text: t, name, verify: asVerify }));
+    } catch (e) {
+      $('replay-status').textContent = `${name} is too large for this browser to hand to the next start; give it by its address (?replay=URL).`;
+      return;
+    }
+    restart();  // page.js
   }
 
   async function fetchReplay(url) {
@@ -42,7 +57,7 @@ const ZubiReplay = window.ZubiReplay = (() => {
 
   function readFile(file, asVerify) {
     if (file.size > MAX_BYTES) { chosen({ length: file.size }, file.name, asVerify); return; }
-    file.text().then((t) => chosen(t, file.name, asVerify));
+    file.text().then((t) => handOver(t, file.name, asVerify));
   }
 
   function download(name, bytes) {
@@ -55,7 +70,14 @@ const ZubiReplay = window.ZubiReplay = (() => {
 
   function setUp() {
     const params = new URLSearchParams(location.search);
-    if (params.has('replay')) loading = fetchReplay(params.get('replay'));
+    const handed = sessionStorage.getItem(HANDED);
+    sessionStorage.removeItem(HANDED);
+    if (handed) {
+      const h = JSON.parse(handed);
+      chosen(h.text, h.name, h.verify);
+    } else if (params.has('replay')) {
+      loading = fetchReplay(params.get('replay'));
+    }
     for (const [id, asVerify] of [['replay-watch', false], ['replay-verify', true]]) {
       $(id).addEventListener('change', (e) => { if (e.target.files[0]) readFile(e.target.files[0], asVerify); });
     }
@@ -84,6 +106,14 @@ const ZubiReplay = window.ZubiReplay = (() => {
       for (const f of KEPT) {
         try { before[f] = FS.readFile(`${gameDir}/${f}`, { encoding: 'utf8' }); } catch (e) { /* none */ }
       }
+    },
+    // The kept replays in the program's directory, name -> bytes (null: none).
+    kept(FS, gameDir) {
+      const files = {};
+      for (const f of KEPT) {
+        try { files[f] = FS.readFile(`${gameDir}/${f}`); } catch (e) { files[f] = null; }
+      }
+      return files;
     },
     // After the end: every kept replay that is new is offered as a download.
     ended(FS, gameDir) {

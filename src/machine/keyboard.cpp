@@ -2,6 +2,7 @@
 #include "machine/keyboard.h"
 
 #include <iterator>
+#include <unordered_map>
 
 namespace machine {
 
@@ -112,11 +113,18 @@ struct NamedChar {
 constexpr NamedChar kNamedChars[] = {
     {"Enter", 0x0D}, {"Esc", 0x1B}, {"Space", 0x20}, {"Backspace", 0x08}, {"Tab", 0x09}};
 
-// The first place, in the order of the scan codes, that gives `name`.
+// The first place, in the order of the scan codes, that gives `name`: a
+// script names a key on every line.
 const KeyPlace* PlaceGiving(std::string_view name) {
-    for (const KeyPlace& p : kPcKeyboard)
-        if ((p.plain && p.plain == name) || (p.shifted && p.shifted == name)) return &p;
-    return nullptr;
+    static const std::unordered_map<std::string_view, const KeyPlace*> places = [] {
+        std::unordered_map<std::string_view, const KeyPlace*> m;
+        for (const KeyPlace& p : kPcKeyboard)
+            for (const char* n : {p.plain, p.shifted})
+                if (n) m.emplace(n, &p);  // the first place keeps the name
+        return m;
+    }();
+    const auto it = places.find(name);
+    return it == places.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -173,18 +181,6 @@ void Keyboard::Break() {
     paused_ = false;
     break_ = true;
     Push(KeyCode{0, 0});
-}
-
-bool Keyboard::TakeBreak() {
-    const bool b = break_;
-    break_ = false;
-    return b;
-}
-
-bool Keyboard::TakeEvent() {
-    const bool e = event_;
-    event_ = false;
-    return e;
 }
 
 }  // namespace machine

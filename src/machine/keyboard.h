@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <optional>
 #include <string_view>
 
@@ -81,7 +82,7 @@ public:
     // Ctrl-Break: the BIOS sets its break flag and puts an empty entry in
     // the buffer.
     void Break();
-    bool TakeBreak();
+    bool TakeBreak() { return std::exchange(break_, false); }
     // The Pause key: the BIOS holds the machine until the next key, which
     // ends the pause and goes nowhere.  Ctrl-Break ends it too.
     void Pause() {
@@ -90,7 +91,7 @@ public:
     }
     bool Paused() const { return paused_; }
     // Whether an input event arrived since the last call (wakes Idle).
-    bool TakeEvent();
+    bool TakeEvent() { return std::exchange(event_, false); }
     // Marks an input event that is not a key (the stick moved).
     void Notify() { event_ = true; }
 

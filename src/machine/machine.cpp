@@ -196,7 +196,10 @@ void Machine::SyncSlow() {
         // retrace wait, a calibration screen) may put emulated time ahead of
         // the host's; beyond a millisecond the host waits for it, so such a
         // loop runs at the pace of a real bus instead of burning the CPU.
-        if (now_ > hostClocks + kPitHz / 1000 && !inInterrupt_) {
+        // Paced, emulated time may be a slot ahead (the waits of a card's
+        // start cost no sleep of their own).
+        const uint64_t lead = paceSlot_ ? paceSlot_ : kPitHz / 1000;
+        if (now_ > hostClocks + lead && !inInterrupt_) {
             host_->WaitUntil(startNs_ + ClocksToNs(now_));
             host_->Poll();
         }
@@ -238,9 +241,11 @@ void Machine::Halt(uint64_t patience, uint16_t interrupts) {
     }
     const uint64_t hostNow = NsToClocks(HostNs());
     if (paceSlot_) {
-        if (nextTick_ > hostNow) {
-            const uint64_t slotEnd = (nextTick_ + paceSlot_ - 1) / paceSlot_ * paceSlot_;
-            host_->WaitUntil(startNs_ + ClocksToNs(slotEnd));
+        // The ticks of a slot come one after the other once the host's clock
+        // has reached the slot: emulated time is at most a slot ahead.
+        const uint64_t slotStart = nextTick_ / paceSlot_ * paceSlot_;
+        if (slotStart > hostNow) {
+            host_->WaitUntil(startNs_ + ClocksToNs(slotStart));
             host_->Poll();
         }
         AdvanceTo(nextTick_);

@@ -159,6 +159,22 @@ public:
         heldValue_ = value;
         heldUntil_ = std::min({until, nextTick_, nextFrame_});
     }
+    // Of `count` reads of `port` in a row, those that the held answer gives
+    // (see HoldAnswer): their bus time is added at once and their number
+    // answered; 0 when the next read is not held.  A run of reads of a
+    // status port then costs what one read costs.
+    uint32_t ReadHeld(uint16_t port, uint32_t count) {
+        if (port != heldPort_ || now_ + kIoCost >= heldUntil_) return 0;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, (heldUntil_ - now_ - 1) / kIoCost));
+        now_ += n * kIoCost;
+        return n;
+    }
+    uint8_t HeldValue() const { return heldValue_; }
+    // Whether `device` is the one that answers reads of `port`.
+    bool Answers(uint16_t port, const PortDevice* device) const {
+        const uint8_t i = portIndex_[port] & kIndexMask;
+        return i && mappings_[i - 1].device == device;
+    }
     void Out(uint16_t port, uint8_t value);
     void OutWord(uint16_t port, uint16_t value);
     // Parts advanced after every timer period, in the order they came.
@@ -207,9 +223,11 @@ public:
     // The real clock of a run that nobody sees or hears as it happens (no
     // front end, no audio device, no MIDI port): the machine keeps time as
     // the virtual clock does, one timer interrupt a halt, and holds it back
-    // to the host's at the granularity of `slotNs`.  A halt that finds
-    // emulated time caught up sleeps to the end of the slot holding the next
-    // interrupt, so a paced loop wakes the host once a slot, not once a step.
+    // to the host's at the granularity of `slotNs`: emulated time runs at
+    // most a slot ahead.  A halt whose next interrupt lies in a slot the host
+    // has not reached sleeps to the start of that slot, so a paced loop
+    // wakes the host once a slot, not once a step, and a start that nobody
+    // watches (the cards' waits, the first picture) costs no sleep.
     // A `slotNs` of 0 ends the pacing: emulated time follows the host's again
     // from where it stands (the host's clock is taken to read it now), so
     // the periods it trailed by are not delivered in a burst.

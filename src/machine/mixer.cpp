@@ -139,6 +139,7 @@ void Mixer::RemoveSource(SoundSource* s) { std::erase(sources_, s); }
 void Mixer::SetSink(AudioSink* sink) {
     Update(m_.Now());
     Emit();
+    if (!sink_) rendered_ = FrameAt(m_.Now());  // the sound until now went nowhere
     sink_ = sink;
     // The band-limiting kernel takes a few milliseconds to make: a run whose
     // sound goes nowhere does without it, one with a sink has it before the
@@ -153,13 +154,9 @@ void Mixer::SetVolume(int percent) {
     gain_ = (volume_ / 100.0) * (volume_ / 100.0);
 }
 
-void Mixer::Update(uint64_t now) {
+void Mixer::RenderTo(uint64_t now) {
     const uint64_t target = FrameAt(now);
     if (target <= rendered_) return;
-    if (!sink_) {
-        rendered_ = target;
-        return;
-    }
     while (rendered_ < target) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(target - rendered_, kChunkFrames));
         std::fill_n(mix_.begin(), n * 2, 0);

@@ -89,7 +89,11 @@ public:
     void SetSink(AudioSink* sink);
     bool HasSink() const { return sink_ != nullptr; }
     // Renders every source up to emulated time `now`.
-    void Update(uint64_t now);
+    void Update(uint64_t now) {
+        // Without a sink the sound goes nowhere: nothing is rendered (SetSink
+        // starts the count where the sink comes in).
+        if (sink_) RenderTo(now);
+    }
     // Renders up to the machine's present and hands every frame to the sink.
     void Flush();
     // The host's volume, 0 (silent) to 100 (the full level); frames from
@@ -99,6 +103,7 @@ public:
     Machine& machine() { return m_; }
 
 private:
+    void RenderTo(uint64_t now);
     void Emit();
 
     Machine& m_;

@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
+#include <vector>
+
+#include "machine/fft.h"
 
 namespace machine {
 
@@ -24,15 +28,141 @@ constexpr double kOutput = 1.57;
 constexpr uint8_t kTimerFlag[2] = {0x40, 0x20};
 constexpr uint8_t kTimerMask[2] = {0x40, 0x20};
 
+// The chip's own rate, its clock over 72; every 4,000 frames of the mix
+// stand for 4,143 of the chip.
+constexpr uint32_t kChipRate = 49716;
+constexpr uint64_t kChipStep = 4143, kMixStep = 4000;
+static_assert(kChipRate * kMixStep == kAudioRate * kChipStep);
+
 std::unique_ptr<Copl> MakeChip(OplEmulator emulator) {
-    constexpr int rate = static_cast<int>(kAudioRate);
-    if (emulator == OplEmulator::Fast) return std::make_unique<CWemuopl>(rate, true, true);
-    return std::make_unique<CNemuopl>(rate);
+    if (emulator == OplEmulator::Fast) return std::make_unique<CWemuopl>(static_cast<int>(kAudioRate), true, true);
+    return std::make_unique<CNemuopl>(static_cast<int>(kChipRate));
+}
+
+// The band-limited interpolation from the chip's rate to the mix's: a
+// Kaiser-windowed sinc cut off at 20.5 kHz, made minimum-phase (so that a
+// note begins at its own time, with no ringing before it), kTaps of the
+// chip's frames long.  It is computed at kPhases points a chip frame and
+// tabulated by the fraction of a frame by which the point wanted follows a
+// chip frame (one row more, for the interpolation between rows).  Each row
+// sums to 1.
+constexpr int kTaps = 64;  // kTaps x kPhases x 8 is a power of two, for the FFT
+constexpr int kPhases = 64;
+constexpr double kCutoffHz = 20500;
+constexpr double kKaiserBeta = 8;
+
+double BesselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+struct ResampleKernel {
+    float taps[kPhases + 1][kTaps];
+    ResampleKernel() {
+        constexpr size_t kLength = static_cast<size_t>(kTaps) * kPhases;
+        constexpr size_t kFftSize = kLength * 8;
+        const double fc = kCutoffHz / kChipRate / kPhases;  // cycles a point
+        std::vector<std::complex<double>> a(kFftSize);
+        for (size_t n = 0; n < kLength; ++n) {
+            const double u = static_cast<double>(n) - (kLength - 1) / 2.0;
+            const double x = u / ((kLength - 1) / 2.0);
+            const double window = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - x * x))) / BesselI0(kKaiserBeta);
+            a[n] = (u == 0 ? 2 * fc : std::sin(2 * M_PI * fc * u) / (M_PI * u)) * window;
+        }
+        // Minimum phase through the real cepstrum.
+        Fft(a, false);
+        for (auto& v : a) v = std::log(std::max(std::abs(v), 1e-12));
+        Fft(a, true);
+        for (size_t n = 1; n < kFftSize / 2; ++n) {
+            a[n] *= 2;
+            a[kFftSize - n] = 0;
+        }
+        Fft(a, false);
+        for (auto& v : a) v = std::exp(v);
+        Fft(a, true);
+        // Row p, tap j: the impulse (j + p / kPhases) chip frames after its
+        // frame, for the point p / kPhases of a frame after chip frame c - j.
+        for (int p = 0; p <= kPhases; ++p) {
+            double sum = 0;
+            double row[kTaps];
+            for (int j = 0; j < kTaps; ++j) {
+                const size_t n = static_cast<size_t>(j * kPhases + p);
+                row[j] = n < kLength ? a[n].real() : 0;
+                sum += row[j];
+            }
+            for (int j = 0; j < kTaps; ++j) taps[p][j] = static_cast<float>(row[j] / sum);
+        }
+    }
+};
+
+const ResampleKernel& TheResampleKernel() {
+    static const ResampleKernel kernel;
+    return kernel;
 }
 }  // namespace
 
+// Frame n of the mix is the chip's output at its frame n x 4143 / 4000:
+// from the chip's frames up to that one.
+class Opl2::Resampler {
+public:
+    Resampler() : kernel_(TheResampleKernel()) {}
+    // The next `count` frames of the mix (count <= kBufferFrames), from the
+    // chip's left output; answers whether the chip's frames were all quiet.
+    bool Render(Copl& chip, int16_t* scratch, float* out, size_t count) {
+        const uint64_t last = (mix_ + count - 1) * kChipStep / kMixStep;  // the last chip frame needed
+        bool quiet = true;
+        while (chip_ <= last) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(last + 1 - chip_, kBufferFrames));
+            chip.update(scratch, static_cast<int>(n));
+            for (size_t i = 0; i < n; ++i) {
+                x_.push_back(scratch[2 * i]);
+                quiet = quiet && std::abs(scratch[2 * i]) <= kQuietLevel;
+            }
+            chip_ += n;
+        }
+        for (size_t i = 0; i < count; ++i, ++mix_) {
+            const uint64_t at = mix_ * kChipStep;
+            const uint64_t c = at / kMixStep;  // the chip frame at or before the point
+            const double row = static_cast<double>(at % kMixStep) * kPhases / kMixStep;
+            const int p = std::min(static_cast<int>(row), kPhases - 1);
+            const float w = static_cast<float>(row - p);
+            const float* a = kernel_.taps[p];
+            const float* b = kernel_.taps[p + 1];
+            float y = 0;
+            // Tap j is chip frame c - j; those before the first are silence.
+            for (int j = 0; j < kTaps && static_cast<uint64_t>(j) <= c; ++j)
+                y += (a[j] + w * (b[j] - a[j])) * X(c - static_cast<uint64_t>(j));
+            out[i] = y;
+        }
+        // Only the last kTaps chip frames are wanted again.
+        const uint64_t keep = chip_ > kTaps ? chip_ - kTaps : 0;
+        if (keep > base_ + 4 * kBufferFrames) {
+            x_.erase(x_.begin(), x_.begin() + static_cast<std::ptrdiff_t>(keep - base_));
+            base_ = keep;
+        }
+        return quiet;
+    }
+
+private:
+    float X(uint64_t frame) const { return x_[static_cast<size_t>(frame - base_)]; }
+
+    const ResampleKernel& kernel_;
+    std::vector<float> x_;  // the chip's frames from base_ on
+    uint64_t base_ = 0;
+    uint64_t chip_ = 0;  // chip frames made
+    uint64_t mix_ = 0;   // frames of the mix made
+};
+
 Opl2::Opl2(Machine& m, Mixer& mixer, OplEmulator emulator)
-    : m_(m), mixer_(mixer), chip_(MakeChip(emulator)), buffer_(new int16_t[kBufferFrames * 2]) {
+    : m_(m),
+      mixer_(mixer),
+      chip_(MakeChip(emulator)),
+      buffer_(new int16_t[kBufferFrames * 2]),
+      resampler_(emulator == OplEmulator::Accurate ? std::make_unique<Resampler>() : nullptr) {
     m.Map(kPort, kPort + 1, this);
     mixer.AddSource(this);
 }
@@ -58,6 +188,11 @@ uint8_t Opl2::Status() {
 
 uint8_t Opl2::In(uint16_t port) {
     if (port != kPort) return 0xFF;
+    return HoldStatus();
+}
+
+// The status as it reads now, held by the machine until a timer changes it.
+uint8_t Opl2::HoldStatus() {
     const uint8_t status = Status();
     m_.HoldAnswer(kPort, status, StatusChanges());
     return status;
@@ -80,6 +215,12 @@ uint64_t Opl2::StatusChanges() const {
 }
 
 void Opl2::Out(uint16_t port, uint8_t value) {
+    Write(port, value);
+    // The reads of the status that wait after a write are answered at once.
+    if (m_.Answers(kPort, this)) HoldStatus();
+}
+
+void Opl2::Write(uint16_t port, uint8_t value) {
     if (port == kPort) {
         index_ = value;
         return;
@@ -135,11 +276,22 @@ void Opl2::Render(int32_t* mix, size_t count, uint64_t) {
     }
     while (count > 0 && quietFrames_ < kQuietFrames) {
         const size_t n = std::min(count, kBufferFrames);
-        chip_->update(buffer_.get(), static_cast<int>(n));
+        float out[kBufferFrames];
         bool quiet = true;
-        for (size_t i = 0; i < n * 2; ++i) {
-            mix[i] += static_cast<int32_t>(std::lrint(buffer_[i] * kOutput));
-            quiet = quiet && std::abs(buffer_[i]) <= kQuietLevel;
+        if (resampler_) {
+            quiet = resampler_->Render(*chip_, buffer_.get(), out, n);
+        } else {
+            chip_->update(buffer_.get(), static_cast<int>(n));
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = buffer_[2 * i];
+                quiet = quiet && std::abs(buffer_[2 * i]) <= kQuietLevel;
+            }
+        }
+        // One output: the chip's left, on both sides.
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t v = static_cast<int32_t>(std::lrint(out[i] * kOutput));
+            mix[2 * i] += v;
+            mix[2 * i + 1] += v;
         }
         quietFrames_ = quiet && KeysOff() ? quietFrames_ + n : 0;
         mix += n * 2;

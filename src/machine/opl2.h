@@ -14,6 +14,10 @@
 // A timer that runs out reloads its count and goes on; a masked one sets no
 // flag.  The waveforms of registers 0xE0 to 0xF5 sound only while register 1
 // bit 5 allows them; otherwise every operator plays a sine.
+// The card has one output, on both sides of the mix alike.  The accurate
+// emulator runs at the chip's own rate (its 3.579545 MHz clock over 72,
+// 49,716 Hz) and is resampled to the mix's exactly, so that every note is
+// at the pitch of the chip's formula for its F-number and block.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +53,8 @@ private:
         uint32_t steps = 256;    // steps to each overflow: 256 - count
         uint64_t overflows = 0;  // overflows already accounted for
     };
+    void Write(uint16_t port, uint8_t value);
+    uint8_t HoldStatus();
     void UpdateTimers();
     uint64_t StatusChanges() const;
     bool KeysOff() const;
@@ -62,8 +68,10 @@ private:
     uint8_t flags_ = 0;  // status bits 6 and 5
     Timer timer_[2] = {{80}, {320}};
     std::unique_ptr<int16_t[]> buffer_;
-    uint64_t quietFrames_ = 0;  // frames in a row that were silent
-    bool chipBehind_ = false;   // registers written while no sink listened
+    class Resampler;
+    std::unique_ptr<Resampler> resampler_;  // the accurate emulator's, from the chip's own rate
+    uint64_t quietFrames_ = 0;              // frames in a row that were silent
+    bool chipBehind_ = false;               // registers written while no sink listened
 };
 
 }  // namespace machine

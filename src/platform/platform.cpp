@@ -59,6 +59,20 @@ uint8_t ExitCode = 0;
 
 // ---- ports and interrupts -----------------------------------------------------------
 uint8_t In8(uint16_t port) { return M().In(port); }
+uint8_t In8Repeat(uint16_t port, uint16_t count) {
+    uint8_t value = 0xFF;
+    while (count > 0) {
+        machine::Machine& m = M();
+        if (const uint32_t held = m.ReadHeld(port, count)) {
+            value = m.HeldValue();
+            count = static_cast<uint16_t>(count - held);
+        } else {
+            value = m.In(port);
+            --count;
+        }
+    }
+    return value;
+}
 void Out8(uint16_t port, uint8_t value) { M().Out(port, value); }
 void Out16(uint16_t port, uint16_t value) { M().OutWord(port, value); }
 void Interrupt(uint8_t vector, Registers& regs) { M().Interrupt(vector, regs); }

@@ -19,6 +19,10 @@ namespace platform {
 
 // ---- I/O ports --------------------------------------------------------------
 uint8_t In8(uint16_t port);
+// Reads `port` `count` times in a row and answers the last value read (0xFF
+// for none), as a loop of In8 does, in the same bus time; a device's answer
+// that holds (a status port read as a wait) costs one read for the run.
+uint8_t In8Repeat(uint16_t port, uint16_t count);
 void Out8(uint16_t port, uint8_t value);
 void Out16(uint16_t port, uint16_t value);  // low byte to port, high byte to port + 1
 

@@ -9,12 +9,10 @@ namespace sound {
 namespace {
 // The chip needs about 3.3 us after an index write and 23 us after a data
 // write; reading the status port is the clock of those waits.
-constexpr int kIndexWaitReads = 6;
-constexpr int kDataWaitReads = 35;
+constexpr uint16_t kIndexWaitReads = 6;
+constexpr uint16_t kDataWaitReads = 35;
 
-void WaitReads(int n) {
-    for (int i = 0; i < n; ++i) platform::In8(BasePort);
-}
+void WaitReads(uint16_t n) { platform::In8Repeat(BasePort, n); }
 }  // namespace
 
 void AdlibWrite(uint8_t reg, uint8_t value) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "video/picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -20,8 +21,6 @@ const support::DataBlock* TileSheet = nullptr;
 namespace {
 
 constexpr uint8_t kRows = kPictureHeight;
-
-bool InPicture(int cellColumn, int row) { return cellColumn < kCellColumns && row < kRows; }
 
 uint8_t* ScreenCell(int cellColumn, int row) {
     return platform::TextPage() + row * kScreenRowBytes + 2 * cellColumn + 1;
@@ -44,39 +43,76 @@ const uint8_t* TileForm(uint8_t x, uint8_t tile, uint8_t tileBytes) {
     return TileSheet->data + start + ((x & 1) ? 0 : tileBytes / 2);
 }
 
-// Draws `rows` rows of `cells` (value, mask) pairs: cell := (cell AND mask) OR value.
-template <typename CellAt>
-void DrawForm(const uint8_t* form, uint8_t x, uint8_t y, int rows, int cells, CellAt cellAt) {
-    const int first = x >> 1;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cells; ++c) {
-            const uint8_t value = form[(r * cells + c) * 2];
-            const uint8_t mask = form[(r * cells + c) * 2 + 1];
-            if (!InPicture(first + c, y + r)) continue;
-            uint8_t* cell = cellAt(first + c, y + r);
-            *cell = static_cast<uint8_t>((*cell & mask) | value);
+// The part of a block of `cells` x `rows` from cell column `first` and row
+// `y` that lies inside the picture: its cells across and its rows (either
+// may be 0).
+struct Clipped {
+    int cells, rows;
+};
+Clipped Clip(int first, int y, int cells, int rows) {
+    return {std::max(0, std::min(cells, kCellColumns - first)), std::max(0, std::min(rows, kRows - y))};
+}
+
+// Where cells lie: on the screen (the attribute bytes of the text page) or
+// in the Scene buffer.
+struct ScreenCells {
+    static constexpr int kStep = 2, kRowBytes = kScreenRowBytes;
+    static uint8_t* At(int cellColumn, int row) { return ScreenCell(cellColumn, row); }
+};
+struct SceneCells {
+    static constexpr int kStep = 1, kRowBytes = kCellColumns;
+    static uint8_t* At(int cellColumn, int row) { return BufferCell(Scene, cellColumn, row); }
+};
+
+// Draws `size` rows of `cells` (value, mask) pairs from pixel (x, y), as
+// far as they lie inside the picture: cell := (cell AND mask) OR value.
+template <typename Cells>
+void DrawForm(const uint8_t* form, uint8_t x, uint8_t y, int size, int cells) {
+    const Clipped shown = Clip(x >> 1, y, cells, size);
+    if (!shown.cells || !shown.rows) return;
+    uint8_t* at = Cells::At(x >> 1, y);
+    for (int r = 0; r < shown.rows; ++r, at += Cells::kRowBytes, form += 2 * cells)
+        for (int c = 0; c < shown.cells; ++c) {
+            uint8_t* cell = at + c * Cells::kStep;
+            *cell = static_cast<uint8_t>((*cell & form[2 * c + 1]) | form[2 * c]);
         }
-    }
 }
 
 void PutTile(uint8_t x, uint8_t y, uint8_t tile, uint8_t tileBytes, int size) {
-    if (const uint8_t* form = TileForm(x, tile, tileBytes)) DrawForm(form, x, y, size, size == 3 ? 2 : 3, ScreenCell);
+    if (const uint8_t* form = TileForm(x, tile, tileBytes)) DrawForm<ScreenCells>(form, x, y, size, size == 3 ? 2 : 3);
 }
 
 void DrawTile(uint8_t x, uint8_t y, uint8_t tile, uint8_t tileBytes, int size) {
     if (Scene == nullptr) return;
-    if (const uint8_t* form = TileForm(x, tile, tileBytes))
-        DrawForm(form, x, y, size, size == 3 ? 2 : 3, [](int cx, int row) { return BufferCell(Scene, cx, row); });
+    if (const uint8_t* form = TileForm(x, tile, tileBytes)) DrawForm<SceneCells>(form, x, y, size, size == 3 ? 2 : 3);
 }
 
-// Calls copy(cellColumn, row) for each cell of the block from pixel (x, y)
-// that lies inside the picture.
-template <typename Copy>
-void ForBlock(uint8_t x, uint8_t y, int cells, int rows, Copy copy) {
-    const int first = x >> 1;
-    for (int r = y; r < y + rows; ++r)
-        for (int c = first; c < first + cells; ++c)
-            if (InPicture(c, r)) copy(c, r);
+// Copies `rows` rows of `cells` cells from a buffer to the screen or the
+// Scene, `from` and `to` their first cells.
+template <typename To>
+void CopyRows(const uint8_t* from, uint8_t* to, int cells, int rows) {
+    for (int r = 0; r < rows; ++r, from += kCellColumns, to += To::kRowBytes) {
+        if constexpr (To::kStep == 1) {
+            std::memcpy(to, from, static_cast<size_t>(cells));
+        } else {
+            for (int c = 0; c < cells; ++c) to[c * To::kStep] = from[c];
+        }
+    }
+}
+
+// Copies the block of kBlockCells x kBlockRows from pixel (x, y), as far as it lies
+// inside the picture, from a buffer to the same place of the screen or the
+// Scene: row by row, as the machine's string moves do.
+template <typename To, int kBlockCells, int kBlockRows>
+void CopyBlock(const uint8_t* from, uint8_t x, uint8_t y) {
+    const Clipped shown = Clip(x >> 1, y, kBlockCells, kBlockRows);
+    if (!shown.cells || !shown.rows) return;
+    from += y * kCellColumns + (x >> 1);
+    uint8_t* to = To::At(x >> 1, y);
+    // A whole block (every one but at the picture's edges) in moves of a
+    // size known here.
+    if (shown.cells == kBlockCells && shown.rows == kBlockRows) CopyRows<To>(from, to, kBlockCells, kBlockRows);
+    else CopyRows<To>(from, to, shown.cells, shown.rows);
 }
 
 }  // namespace
@@ -182,22 +218,24 @@ void DrawTile5(uint8_t x, uint8_t y, uint8_t tile) { DrawTile(x, y, tile, kTile5
 
 void RestoreBlock(uint8_t x, uint8_t y) {
     if (Background == nullptr || Scene == nullptr) return;
-    ForBlock(x, y, 4, 8, [](int c, int r) { *BufferCell(Scene, c, r) = *BufferCell(Background, c, r); });
+    CopyBlock<SceneCells, 4, 8>(Background, x, y);
 }
 
 void ShowBlock4x3(uint8_t x, uint8_t y) {
     if (Scene == nullptr) return;
-    ForBlock(x, y, 2, 3, [](int c, int r) { *ScreenCell(c, r) = *BufferCell(Scene, c, r); });
+    CopyBlock<ScreenCells, 2, 3>(Scene, x, y);
 }
 
 void ShowBlock8x8(uint8_t x, uint8_t y) {
     if (Scene == nullptr) return;
-    ForBlock(x, y, 4, 8, [](int c, int r) { *ScreenCell(c, r) = *BufferCell(Scene, c, r); });
+    CopyBlock<ScreenCells, 4, 8>(Scene, x, y);
 }
 
 void ClearBackgroundBlock(uint8_t x, uint8_t y) {
     if (Background == nullptr) return;
-    ForBlock(x, y, 2, 3, [](int c, int r) { *BufferCell(Background, c, r) = 0; });
+    const Clipped shown = Clip(x >> 1, y, 2, 3);
+    for (int r = 0; r < shown.rows; ++r)
+        std::memset(BufferCell(Background, x >> 1, y + r), 0, static_cast<size_t>(shown.cells));
 }
 
 }  // namespace video

@@ -222,6 +222,7 @@ Finished OnTerminal(const std::vector<std::string>& command, const std::string& 
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
         ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);  // the blocks, not the ASCII picture
         ::setenv("COLORTERM", "truecolor", 1);
         ExecIn(dir, command);
     }

@@ -6,9 +6,13 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +39,8 @@ struct Played {
     double lufs = 0, truePeakDb = 0;
 };
 
-Played Play(const std::string& device, const char* soundfont) {
-    harness::ScratchDir dir;
+// The minute played in `dir` (whose cache the synthesiser uses).
+Played PlayIn(const harness::ScratchDir& dir, const std::string& device, const char* soundfont) {
     dir.CopyGameData();
     dir.Write("script.txt", Script());
     std::vector<std::string> args{"--input=script.txt", "--max-ticks=14400", "--audio=wav:out.wav"};
@@ -61,6 +65,62 @@ Played Play(const std::string& device, const char* soundfont) {
     p.truePeakDb = 20 * std::log10(std::max(peak, 1e-9));
     return p;
 }
+
+Played Play(const std::string& device, const char* soundfont) {
+    harness::ScratchDir dir;
+    return PlayIn(dir, device, soundfont);
+}
+
+// What a stretch of the sound measures: its loudness (both sides), the
+// correlation of its sides, and how much quieter its mono fold-down
+// (L + R) / 2 is than its left side alone.
+struct Stretch {
+    double lufs = 0, correlation = 0, monoLossDb = 0;
+};
+
+double Loudness(const std::vector<float>& samples, unsigned channels) {
+    ebur128_state* st = ebur128_init(channels, kRate, EBUR128_MODE_I);
+    ebur128_add_frames_float(st, samples.data(), samples.size() / channels);
+    double lufs = 0;
+    ebur128_loudness_global(st, &lufs);
+    ebur128_destroy(&st);
+    return lufs;
+}
+
+Stretch Measure(const Played& p, size_t from, size_t to) {
+    to = std::min(to, p.samples.size() / 2);
+    std::vector<float> both, left, mono;
+    double sl = 0, sr = 0, sll = 0, srr = 0, slr = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double l = p.samples[2 * i] / 32768.0, r = p.samples[2 * i + 1] / 32768.0;
+        both.push_back(static_cast<float>(l));
+        both.push_back(static_cast<float>(r));
+        left.push_back(static_cast<float>(l));
+        mono.push_back(static_cast<float>((l + r) / 2));
+        sl += l;
+        sr += r;
+        sll += l * l;
+        srr += r * r;
+        slr += l * r;
+    }
+    const double n = static_cast<double>(to - from);
+    Stretch s;
+    s.lufs = Loudness(both, 2);
+    const double cov = slr / n - sl * sr / n / n;
+    s.correlation = cov / std::sqrt((sll / n - sl * sl / n / n) * (srr / n - sr * sr / n / n));
+    s.monoLossDb = Loudness(left, 1) - Loudness(mono, 1);
+    return s;
+}
+
+// The theme: the first 6 s from the first sound; play: from 8 s on.
+Stretch Theme(const Played& p) {
+    size_t first = 0;
+    while (first < p.samples.size() / 2 && std::abs(p.samples[2 * first]) <= 3 &&
+           std::abs(p.samples[2 * first + 1]) <= 3)
+        ++first;
+    return Measure(p, first, first + 6 * kRate);
+}
+Stretch Play(const Played& p) { return Measure(p, 8 * kRate, p.samples.size() / 2); }
 
 // Each second's RMS level in dBFS, both sides.
 std::vector<double> SecondLevels(const Played& p) {
@@ -109,6 +169,142 @@ TEST(Mt32OnTheSynthesiser, TheSirenSoundsThroughEverySecondOfPlay) {
         EXPECT_GT(mt32[s], -40) << "second " << s;
     }
     EXPECT_GT(played, 40);
+}
+
+// The MIDI devices on the small and the large General MIDI soundfont: the
+// theme and play each as loud on one as on the other (within 1 LU), and the
+// theme whole in mono (its sides correlated at 0.5 or more, its mono
+// fold-down at most 2 dB down).
+TEST(MidiOnEverySoundfont, TheSameLoudnessAndWholeInMono) {
+    if (!std::filesystem::exists(kFluidR3)) GTEST_SKIP() << kFluidR3 << " is not installed";
+    for (const char* device : {"/gm", "/mt32", "/midi"}) {
+        const Played small = Play(device, kTimGm), large = Play(device, kFluidR3);
+        EXPECT_NEAR(Theme(small).lufs, Theme(large).lufs, 1.0) << device << ": the theme";
+        EXPECT_NEAR(Play(small).lufs, Play(large).lufs, 1.0) << device << ": play";
+        for (const Played* p : {&small, &large}) {
+            const char* which = p == &small ? " on TimGM6mb" : " on FluidR3";
+            EXPECT_GE(Theme(*p).correlation, 0.5) << device << which;
+            EXPECT_LE(Theme(*p).monoLossDb, 2.0) << device << which;
+        }
+    }
+}
+
+// A copy of the reference soundfont with another name inside: the same
+// sounds, but another file, which the synthesiser measures.
+std::string CopyOfTheReference(const harness::ScratchDir& dir) {
+    std::ifstream in(kTimGm, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = bytes.find("INAM");
+    if (name == std::string::npos || name + 9 >= bytes.size()) return {};
+    bytes[name + 8] = 'X';  // the first letter of the name
+    dir.Write("copy.sf2", bytes);
+    return dir.path() + "/copy.sf2";
+}
+
+std::vector<std::filesystem::path> CacheFiles(const harness::ScratchDir& dir) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/zubi", ec))
+        if (e.is_regular_file()) files.push_back(e.path());
+    return files;
+}
+
+// The sounds a cache file holds a level for: after its three lines of
+// key, one word for each of the 129 sounds, "-" for one not measured.
+std::set<int> MeasuredSounds(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    for (int i = 0; i < 3; ++i) std::getline(in, line);
+    std::set<int> sounds;
+    std::string word;
+    for (int sound = 0; in >> word; ++sound)
+        if (word != "-") sounds.insert(sound);
+    return sounds;
+}
+
+// The sounds of a raw MIDI stream: those it plays notes with (the program
+// of the note's channel, or 128 for the drum kit on channel 10), and those
+// it chooses (with a program change, and the drum kit).
+struct Sounds {
+    std::set<int> played, chosen{128};
+};
+Sounds SoundsOf(const std::string& midi) {
+    Sounds sounds;
+    std::array<int, 16> program{};
+    uint8_t status = 0;
+    for (size_t i = 0; i < midi.size();) {
+        const uint8_t b = static_cast<uint8_t>(midi[i]);
+        if (b == 0xF0) {
+            const size_t end = midi.find('\xF7', i);
+            if (end == std::string::npos) break;
+            i = end + 1;
+            continue;
+        }
+        if (b >= 0x80) {
+            status = b;
+            ++i;
+        }
+        const int kind = status & 0xF0, ch = status & 0x0F;
+        const size_t length = kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+        if (i + length > midi.size()) break;
+        if (kind == 0xC0) {
+            program[static_cast<size_t>(ch)] = static_cast<uint8_t>(midi[i]);
+            if (ch != 9) sounds.chosen.insert(program[static_cast<size_t>(ch)]);
+        }
+        if (kind == 0x90) sounds.played.insert(ch == 9 ? 128 : program[static_cast<size_t>(ch)]);
+        i += length;
+    }
+    return sounds;
+}
+
+// The soundfont's sounds are measured at the first start that plays them
+// and kept in the cache directory; a start that reads them plays exactly
+// the same, and so does the reference sound set, known without measuring.
+TEST(MidiOnEverySoundfont, MeasuredOnceAndKeptInTheCache) {
+    harness::ScratchDir dir;  // the run's XDG_CACHE_HOME as well
+    const std::string copy = CopyOfTheReference(dir);
+    ASSERT_FALSE(copy.empty());
+    const Played first = PlayIn(dir, "/gm", copy.c_str());
+    const auto kept = CacheFiles(dir);
+    ASSERT_EQ(kept.size(), 1u);
+    const auto written = std::filesystem::last_write_time(kept[0]);
+    const Played again = PlayIn(dir, "/gm", copy.c_str());
+    EXPECT_EQ(again.samples, first.samples);
+    EXPECT_EQ(std::filesystem::last_write_time(kept[0]), written);
+    EXPECT_EQ(CacheFiles(dir).size(), 1u);
+    // The copy has the reference's sounds: measured, they are as loud as
+    // the reference's known levels, and the music the same to the sample.
+    EXPECT_EQ(Play("/gm", kTimGm).samples, first.samples);
+}
+
+// The first start with a soundfont measures only the sounds the music
+// chooses (a few of the 129, ahead of their notes), not every one; with the
+// reference sound set it measures none and keeps nothing.
+TEST(MidiOnEverySoundfont, TheFirstStartMeasuresOnlyTheSoundsItPlays) {
+    for (const char* device : {"/gm", "/midi"}) {
+        harness::ScratchDir dir;
+        dir.CopyGameData();
+        dir.Write("script.txt", Script());
+        harness::RunZubi({"--input=script.txt", "--max-ticks=14400", "--audio=none", "--midi=file:midi.bin", device},
+                         dir.path());
+        const Sounds sounds = SoundsOf(dir.Read("midi.bin"));
+        ASSERT_FALSE(sounds.played.empty()) << device;
+        EXPECT_LT(sounds.chosen.size(), 10u) << device;
+
+        const std::string copy = CopyOfTheReference(dir);
+        const Played p = PlayIn(dir, device, copy.c_str());
+        ASSERT_GT(p.samples.size(), size_t{50} * kRate * 2) << device;
+        const auto kept = CacheFiles(dir);
+        ASSERT_EQ(kept.size(), 1u) << device;
+        const std::set<int> measured = MeasuredSounds(kept[0]);
+        EXPECT_TRUE(std::includes(measured.begin(), measured.end(), sounds.played.begin(), sounds.played.end()))
+            << device;
+        EXPECT_TRUE(std::includes(sounds.chosen.begin(), sounds.chosen.end(), measured.begin(), measured.end()))
+            << device;
+    }
+    harness::ScratchDir dir;
+    PlayIn(dir, "/gm", kTimGm);
+    EXPECT_TRUE(CacheFiles(dir).empty());
 }
 
 }  // namespace

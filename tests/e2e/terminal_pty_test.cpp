@@ -48,6 +48,7 @@ public:
         pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ == 0) {
             ::setenv("TERM", o.term, 1);
+            ::setenv("LC_ALL", "C.UTF-8", 1);  // the blocks, not the ASCII picture
             ::setenv("COLORTERM", "truecolor", 1);
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             if (err[1] >= 0) ::dup2(err[1], 2);

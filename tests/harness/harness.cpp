@@ -153,6 +153,8 @@ Process RunZubi(const std::vector<std::string>& args, const std::string& dir, co
         // The user's own config file is not read: the default one is the
         // directory's zubi/zubi.conf.
         ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        // Nor its cache: the synthesiser measures its soundfont afresh.
+        if (!std::getenv("ZUBI_TEST_KEEP_CACHE")) ::setenv("XDG_CACHE_HOME", dir.c_str(), 1);
         const int in = ::open(inPath.c_str(), O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

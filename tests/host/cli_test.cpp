@@ -4,7 +4,11 @@
 // file under the command line, and the manual page that names every option.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,6 +190,48 @@ TEST(ZubiCommandLine, BadHostOptionsAndOptionFilesEndWith64) {
     }
 }
 
+// The synthesiser takes the soundfont's own effects only when asked.
+TEST(CommandLine, TheSynthesiserTakesTheSoundfontsEffectsOnRequest) {
+    struct Case {
+        std::string value, target;
+        bool effects;
+    };
+    for (const Case& c : {Case{"synth", "", false}, Case{"synth:/a.sf2", "/a.sf2", false},
+                          Case{"synth-effects", "", true}, Case{"synth-effects:/a.sf2", "/a.sf2", true}}) {
+        host::Options o;
+        ASSERT_FALSE(Parse({"--midi=synth-effects", "--midi=" + c.value}, o)) << c.value;
+        EXPECT_EQ(o.midi, host::MidiKind::Synth) << c.value;
+        EXPECT_EQ(o.midiTarget, c.target) << c.value;
+        EXPECT_EQ(o.midiEffects, c.effects) << c.value;
+    }
+}
+
+// Without an ALSA sequencer the list of its ports is one line and its own
+// exit code; a port that cannot be opened is one line, and the synthesiser
+// plays the music instead.
+TEST(ZubiCommandLine, MidiPortsThatCannotBeHadAreOneLine) {
+    harness::ScratchDir dir;
+    if (::access("/dev/snd/seq", F_OK) != 0) {
+        const auto p = harness::RunZubi({"--midi=list"}, dir.path());
+        EXPECT_EQ(p.exitCode, host::kNoSequencerExit) << p.err;
+        EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+        EXPECT_EQ(p.out, "");
+    }
+    dir.CopyGameData();
+    dir.Write("keys.txt", "100 Enter\n");
+    const auto p = harness::RunZubi(
+        {"--midi=alsa:no-such-port", "--audio=wav:out.wav", "--input=keys.txt", "--max-ticks=1500", "/gm"}, dir.path());
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+    EXPECT_NE(p.err.find("no-such-port cannot be opened"), std::string::npos) << p.err;
+    EXPECT_NE(p.err.find("the synthesiser plays the MIDI"), std::string::npos) << p.err;
+    const std::string wav = dir.Read("out.wav");
+    int peak = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int>(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) |
+                                                                             static_cast<uint8_t>(wav[i + 1]) << 8))));
+    EXPECT_GT(peak, 1000) << "the theme sounds";
+}
+
 TEST(ZubiCommandLine, TheDefaultConfigFileKeepsTheChoicesAndSaysWhereItWasWritten) {
     harness::ScratchDir dir;
     dir.CopyGameData();
@@ -236,7 +282,7 @@ TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
     std::set<std::string> table;
     for (const std::string& name : host::HostOptionNames()) table.insert(name.substr(2));
     EXPECT_EQ(help, table);
-    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6");
+    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6.in");
     // groff writes a hyphen as \- and lets \fB ... \fR mark a name.
     manual = Replaced(manual, "\\-", "-");
     for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) manual = Replaced(manual, font, "");
@@ -249,7 +295,7 @@ TEST(Documentation, TheManualPageAndTheReadmeNameEveryOptionOfHelpAndNoOther) {
 }
 
 TEST(Documentation, TheManualPageAndTheReadmeNameTheSoundCardsOfTheMachine) {
-    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6");
+    std::string manual = harness::ReadFile(ZUBI_SOURCE_DIR "/doc/zubi.6.in");
     for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) manual = Replaced(manual, font, "");
     manual = Replaced(manual, "\n", " ");
     const std::string readme = Replaced(harness::ReadFile(ZUBI_SOURCE_DIR "/README.md"), "`", "");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// --help and the bash completion come from one table: every host option the
-// parser takes and every switch the program reads are in both, and the
-// completion completes them in a real bash.
+// --help and the completion scripts come from one table: every host option
+// the parser takes and every switch the program reads are in both, and the
+// scripts complete them, their values, file names, soundfonts and
+// directories in a real bash, zsh and fish.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "harness/harness.h"
+#include "host/run/completion.h"
 #include "host/run/options.h"
 #include "sound/device.h"
 
@@ -27,7 +29,7 @@ std::optional<std::string> Parse(std::string arg) {
 }
 
 TEST(OneTableOfOptions, EveryOptionOfTheTableIsOneThatTheParserTakes) {
-    const std::string help = host::HostHelp(), completion = host::BashCompletion();
+    const std::string help = host::HostHelp();
     for (const std::string& name : host::HostOptionNames()) {
         // With a value or without: either is a bad value at worst, never an unknown option.
         const auto bare = Parse(name), valued = Parse(name + "=x");
@@ -35,9 +37,11 @@ TEST(OneTableOfOptions, EveryOptionOfTheTableIsOneThatTheParserTakes) {
                     (bare->find("unknown") == std::string::npos && valued->find("unknown") == std::string::npos))
             << name;
         EXPECT_NE(help.find("  " + name), std::string::npos) << name;
-        EXPECT_NE(completion.find(name), std::string::npos) << name;
+        for (const char* shell : {"bash", "zsh", "fish"})
+            EXPECT_NE(host::Completion(shell).find(name.substr(2)), std::string::npos) << shell << " " << name;
     }
-    EXPECT_EQ(Parse("--completion=bash"), std::nullopt);
+    for (const char* shell : {"bash", "zsh", "fish"})
+        EXPECT_EQ(Parse(std::string("--completion=") + shell), std::nullopt);
     EXPECT_NE(Parse("--completion=tcsh"), std::nullopt);
 }
 
@@ -85,14 +89,23 @@ TEST(OneTableOfOptions, TheSwitchesOfHelpAndCompletionAreThoseTheProgramReads) {
 
 // What bash offers for a command line typed up to its end, with the
 // completion script loaded as bash-completion loads it.
+// Files to complete: a MIDI file, soundfonts, a text and a directory with a
+// soundfont in it.
+void WriteFixtureFiles(const harness::ScratchDir& dir, const std::string& under) {
+    fs::create_directories(dir.path() + "/" + under + "/d");
+    for (const char* name : {"a.mid", "b.sf2", "C.SF3", "t.txt", "d/x.sf2"}) dir.Write(under + "/" + name, "");
+}
+
 std::string Offered(const std::string& script, const std::string& line) {
     harness::ScratchDir dir;
     dir.Write("zubi.bash", script);
     dir.Write("line", line);
+    WriteFixtureFiles(dir, "here");
     dir.Write("try.sh",
               "source /usr/share/bash-completion/bash_completion\n"
               "source zubi.bash\n"
-              "COMP_LINE=$(cat line); COMP_POINT=${#COMP_LINE}\n"
+              "cd here\n"
+              "COMP_LINE=$(cat ../line); COMP_POINT=${#COMP_LINE}\n"
               // bash breaks words at '=' and ':' as well as at blanks.
               "read -ra COMP_WORDS <<< \"$(sed 's/\\([=:]\\)/ \\1 /g' <<< \"$COMP_LINE\")\"\n"
               "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
@@ -123,14 +136,154 @@ TEST(OneTableOfOptions, BashCompletesOptionsTheirValuesAndTheSwitches) {
              {"zubi /tandy", "/tandysoun "},
              {"zubi /h", "/help "},
              {"zubi --scale=", ""},
+             // bash puts the '/' after a directory itself.
+             {"zubi --midi=file:", "C.SF3 a.mid b.sf2 d t.txt "},
+             {"zubi --midi=synth:", "C.SF3 b.sf2 d "},
+             {"zubi --midi synth:d/", "d/x.sf2 "},
+             {"zubi --audio=wav:a", "a.mid "},
+             {"zubi --game-dir=", "d "},
+             {"zubi --completion=", "bash fish zsh "},
          })
         EXPECT_EQ(Offered(script, c.line), c.offered) << c.line;
 }
 
-TEST(OneTableOfOptions, TheBuiltCompletionIsWhatZubiWrites) {
-    const fs::path built = fs::path(ZUBI_GAME_DIR).parent_path() / "packaging/completion/zubi";
+// What zsh offers when Tab is pressed after `line`, in an interactive zsh
+// on a pseudo-terminal of its own (zpty) with the script in its fpath: each
+// match as the word it completes to, one a line.  Every call of compadd is
+// caught and its matches written to a file.
+constexpr const char* kZshInit = R"zsh(PROMPT=
+RPROMPT=
+fpath=($ZUBI_COMPLETION_DIR $fpath)
+autoload -Uz compinit
+compinit -u -D
+bindkey '^I' complete-word
+zmodload zsh/zutil
+compadd() {
+    if [[ ${@[1,(i)(-|--)]} == *-(O|A|D)\ * ]]; then
+        builtin compadd "$@"
+        return
+    fi
+    local -a __hits __P __p __i __S
+    builtin compadd -A __hits "$@"
+    zparseopts -E P:=__P p:=__p i:=__i S:=__S
+    local __h __f=0
+    [[ "${@[1,(i)--]}" == *-[a-zA-Z]#f* ]] && __f=1
+    for __h in $__hits; do
+        local __d=
+        (( __f )) && [[ -d ${__p[2]}$__h ]] && __d=/
+        print -r -- "$IPREFIX${__i[2]}${__P[2]}${__p[2]}$__h$__d${__S[2]}" >> $ZUBI_COMPLETION_OUT
+    done
+    builtin compadd "$@"
+}
+# Once the completion is done, say so.
+__zubi_done() { print done > $ZUBI_COMPLETION_OUT.done }
+comppostfuncs=(__zubi_done)
+print ready
+)zsh";
+// Types the line and Tab, waits until the completion is done (a shell with
+// more input waiting may cut it short), then ends the shell.
+constexpr const char* kZshCapture = R"zsh(zmodload zsh/zpty
+zpty z zsh -f -i
+zpty -w z "source ${(q)ZUBI_INIT}"
+local line
+while zpty -r z line; do [[ $line == *ready* ]] && break; done
+zpty -w -n z "$(<$1)"$'\t'
+repeat 1200; do [[ -e $ZUBI_COMPLETION_OUT.done ]] && break; sleep 0.05; done
+zpty -w -n z $'\C-u exit\n'
+while zpty -r z line; do :; done
+zpty -d z
+)zsh";
+
+struct Offer {
+    const char* line;
+    const char* offered;  // the words completed to, sorted, each followed by a blank
+};
+
+// The same table for zsh and fish: both offer the whole word completed to.
+constexpr Offer kOffers[] = {
+    {"zubi --dis", "--display "},
+    {"zubi --f", "--fullscreen "},
+    {"zubi --display=t", "--display=terminal "},
+    {"zubi --machine=tandy", "--machine=tandy1000 --machine=tandytl "},
+    {"zubi --midi=",
+     "--midi=alsa: --midi=file: --midi=list --midi=none --midi=synth --midi=synth-effects --midi=synth-effects: --midi=synth: "},
+    {"zubi --midi=file:", "--midi=file:C.SF3 --midi=file:a.mid --midi=file:b.sf2 --midi=file:d/ --midi=file:t.txt "},
+    {"zubi --midi=synth:", "--midi=synth:C.SF3 --midi=synth:b.sf2 --midi=synth:d/ "},
+    {"zubi --midi=synth:d/", "--midi=synth:d/x.sf2 "},
+    {"zubi --midi=synth-effects:", "--midi=synth-effects:C.SF3 --midi=synth-effects:b.sf2 --midi=synth-effects:d/ "},
+    {"zubi --midi synth:b", "synth:b.sf2 "},
+    {"zubi --audio=wav:", "--audio=wav:C.SF3 --audio=wav:a.mid --audio=wav:b.sf2 --audio=wav:d/ --audio=wav:t.txt "},
+    {"zubi --game-dir=", "--game-dir=d/ "},
+    {"zubi --game-dir ", "d/ "},
+    {"zubi --input=a", "--input=a.mid "},
+    {"zubi --completion=", "--completion=bash --completion=fish --completion=zsh "},
+    {"zubi --clock=virtual /ad", "/adlib "},
+    {"zubi /cms:2", "/cms:200 /cms:210 /cms:220 /cms:240 /cms:250 "},
+    {"zubi /h", "/help "},
+    {"zubi --scale=", ""},
+};
+
+std::string SortedWords(const std::string& lines) {
+    std::set<std::string> words;
+    size_t at = 0;
+    while (at < lines.size()) {
+        const size_t end = std::min(lines.find('\n', at), lines.size());
+        std::string word = lines.substr(at, end - at);
+        word = word.substr(0, word.find('\t'));  // fish gives a description after a tab
+        if (!word.empty()) words.insert(word);
+        at = end + 1;
+    }
+    std::string all;
+    for (const std::string& w : words) all += w + " ";
+    return all;
+}
+
+bool Have(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(OneTableOfOptions, ZshCompletesOptionsTheirValuesFilesDirectoriesAndTheSwitches) {
+    if (!Have("zsh")) GTEST_SKIP() << "no zsh here";
+    harness::ScratchDir dir;
+    fs::create_directories(dir.path() + "/functions");
+    dir.Write("functions/_zubi", host::ZshCompletion());
+    dir.Write("init.zsh", kZshInit);
+    dir.Write("capture.zsh", kZshCapture);
+    WriteFixtureFiles(dir, "here");
+    for (const Offer& c : kOffers) {
+        dir.Write("line", c.line);
+        fs::remove(dir.path() + "/out.txt");
+        fs::remove(dir.path() + "/out.txt.done");
+        const std::string command = "cd '" + dir.path() + "/here' && ZUBI_COMPLETION_DIR=../functions " +
+                                    "ZUBI_COMPLETION_OUT=../out.txt ZUBI_INIT=../init.zsh timeout 60 zsh -f " +
+                                    "../capture.zsh ../line >../log.txt 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.line << "\n" << dir.Read("log.txt");
+        EXPECT_EQ(SortedWords(dir.Exists("out.txt") ? dir.Read("out.txt") : ""), c.offered) << c.line;
+    }
+}
+
+TEST(OneTableOfOptions, FishCompletesOptionsTheirValuesFilesDirectoriesAndTheSwitches) {
+    if (!Have("fish")) GTEST_SKIP() << "no fish here";
+    harness::ScratchDir dir;
+    dir.Write("zubi.fish", host::FishCompletion());
+    WriteFixtureFiles(dir, "here");
+    for (const Offer& c : kOffers) {
+        dir.Write("line", c.line);
+        const std::string command = "cd '" + dir.path() +
+                                    "/here' && timeout 60 fish --no-config -c "
+                                    "'source ../zubi.fish; complete -C (cat ../line)' >../out.txt 2>../log.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0) << c.line << "\n" << dir.Read("log.txt");
+        EXPECT_EQ(SortedWords(dir.Read("out.txt")), c.offered) << c.line;
+        EXPECT_EQ(dir.Read("log.txt"), "") << c.line;
+    }
+}
+
+TEST(OneTableOfOptions, TheBuiltCompletionsAreWhatZubiWrites) {
+    const fs::path built = fs::path(ZUBI_GAME_DIR).parent_path() / "packaging/completion";
     if (!fs::exists(built)) GTEST_SKIP() << "this build has no packaging";
-    EXPECT_EQ(harness::ReadFile(built.string()), host::BashCompletion());
+    EXPECT_EQ(harness::ReadFile((built / "zubi").string()), host::BashCompletion());
+    EXPECT_EQ(harness::ReadFile((built / "_zubi").string()), host::ZshCompletion());
+    EXPECT_EQ(harness::ReadFile((built / "zubi.fish").string()), host::FishCompletion());
 }
 
 }  // namespace

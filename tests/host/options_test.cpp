@@ -113,8 +113,8 @@ TEST(HostOptions, AMissingOrEmptyValueNeverTakesTheNextOption) {
              std::vector<std::vector<std::string>>{{name + "=", "--max-ticks=3000"}, {name, "--max-ticks=3000"}}) {
             host::Options o;
             const auto error = Parse(args, o);
-            if (name == "--fullscreen" || name == "--verbose" || name == "--write-config" ||
-                name == "--replay-anyway") {
+            if (name == "--fullscreen" || name == "--grow-terminal" || name == "--verbose" ||
+                name == "--write-config" || name == "--replay-anyway") {
                 // Flags take no next word: the safety stop stays.
                 if (args[0] == name) {
                     EXPECT_FALSE(error.has_value()) << name << ": " << *error;

@@ -409,3 +409,35 @@ TEST(TerminalFrontEnd, KeysReachTheBiosKeyboardBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's signs on the terminal: a status line on its last line while
+// the pause lasts (or the volume stands), and the whole picture again after.
+TEST(TerminalFrontEnd, ThePauseStandsOnTheLastLineAndGoesWithIt) {
+    Terminal t;
+    t.display.graphics = true;
+    t.fe->Frame();
+    t.out.clear();
+    t.m.keyboard().Pause();
+    t.fe->Frame();
+    EXPECT_NE(t.out.find("\x1b[50;"), std::string::npos);
+    EXPECT_NE(t.out.find("\x1b[0;7mzubi: paused; a key goes on\x1b[0m"), std::string::npos) << t.out;
+    t.out.clear();
+    t.fe->Frame();  // nothing changed: nothing written
+    EXPECT_EQ(t.out, "");
+    t.keys->Push("x");
+    t.fe->Poll();  // the key that ends the pause
+    EXPECT_FALSE(t.m.Paused());
+    t.fe->Frame();
+    t.fe->Frame();
+    t.fe->Frame();
+    // It fades for half a second in the window; the terminal draws the
+    // picture again when it is gone.
+    const uint64_t until = machine::MonotonicNow() + 2000000000;
+    while (t.out.find("\x1b[2J") == std::string::npos && machine::MonotonicNow() < until) t.fe->Frame();
+    EXPECT_NE(t.out.find("\x1b[0m\x1b[2J"), std::string::npos);
+    EXPECT_EQ(t.out.find("zubi: paused"), std::string::npos);
+}
+
+}  // namespace

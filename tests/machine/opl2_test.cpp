@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The AdLib card: the OPL2's status port and timers, and its sound, with
 // each of the two emulators.
+#include <cmath>
 #include <tuple>
+#include <vector>
 
 #include "harness/sound_probe.h"
+#include "platform/platform.h"
 
 namespace machine {
 void PrintTo(OplEmulator e, std::ostream* os) { *os << host::OplName(e); }
@@ -148,6 +151,73 @@ TEST_P(AdlibCard, StatusReadsSeeTheFlagAtTheClockItIsRaised) {
     EXPECT_EQ(pc.m().Now() - from, reads);
 }
 
+// What a run of status reads leaves: the time, the ticks, the times at
+// which the ticks came, the last value read and the status after it.
+struct AfterReads {
+    uint64_t now, ticks;
+    std::vector<uint64_t> tickTimes;
+    uint8_t last, after;
+    bool operator==(const AfterReads&) const = default;
+};
+void PrintTo(const AfterReads& r, std::ostream* os) {
+    *os << "time " << r.now << ", " << r.ticks << " ticks (" << r.tickTimes.size() << " in the reads), last 0x"
+        << std::hex << int{r.last} << ", then 0x" << int{r.after} << std::dec;
+}
+
+// Timer 1 running with `count`, the machine's timer at the game's 240 Hz,
+// then `reads` reads of the status port: one by one, or as one run.
+AfterReads ReadStatus(uint8_t count, uint16_t reads, bool asRun) {
+    SoundPc pc;
+    machine::Machine& m = pc.m();
+    AfterReads r{};
+    pc.pc().host().onTick = [&](uint64_t) { r.tickTimes.push_back(m.Now()); };
+    m.SetTimerDivisor(4971, true);
+    AdlibWrite(pc, 4, 0x60);
+    AdlibWrite(pc, 4, 0x80);
+    AdlibWrite(pc, 2, count);
+    pc.Out(kIndex, 4);
+    pc.Out(kData, 0x21);
+    if (asRun) {
+        r.last = platform::In8Repeat(kIndex, reads);
+    } else {
+        r.last = 0xFF;
+        for (uint16_t i = 0; i < reads; ++i) r.last = platform::In8(kIndex);
+    }
+    r.now = m.Now();
+    r.ticks = m.Ticks();
+    r.after = pc.In(kIndex);
+    return r;
+}
+
+// A run of reads is a loop of reads in every way the program can see: the
+// same time, the same timer interrupts at the same reads, the same flags,
+// across the timer's overflows and the machine's ticks alike.
+TEST(AdlibStatus, ARunOfReadsIsALoopOfReads) {
+    for (const uint8_t count : {0xFF, 0x00})
+        for (const uint16_t reads : {0, 1, 6, 35, 95, 96, 97, 128, 5000, 65535}) {
+            const AfterReads loop = ReadStatus(count, reads, false), run = ReadStatus(count, reads, true);
+            EXPECT_EQ(run, loop) << "count " << int{count} << ", " << reads << " reads";
+            if (reads == 65535) {
+                EXPECT_GT(run.tickTimes.size(), 10u);
+            }
+        }
+}
+
+// After a register write the status holds until a timer changes it: the
+// reads of the write's wait are answered at once, in their bus time.
+TEST(AdlibStatus, TheWaitAfterAWriteIsAnsweredAtOnce) {
+    SoundPc pc;
+    machine::Machine& m = pc.m();
+    m.Idle();  // a whole timer period ahead
+    for (const uint16_t port : {kIndex, kData}) {
+        pc.Out(port, 0x20);
+        const uint64_t before = m.Now();
+        EXPECT_EQ(m.ReadHeld(kIndex, 35), 35u);
+        EXPECT_EQ(m.Now(), before + 35);
+        EXPECT_EQ(m.HeldValue(), pc.In(kIndex));
+    }
+}
+
 // A held instrument of two sine operators, modulator quiet: the carrier's
 // pitch alone is heard.
 void LoadSine(SoundPc& pc, int ch) {
@@ -186,12 +256,48 @@ TEST_P(AdlibNote, KeyOnSoundsTheFrequencyOfFnumAndBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Notes, AdlibNote,
                          ::testing::Combine(::testing::Values(NoteCase{0, 293, 5, 444}, NoteCase{1, 586, 6, 1778},
-                                                              NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6213}),
+                                                              NoteCase{2, 512, 3, 194}, NoteCase{2, 1023, 7, 6208}),
                                             ::testing::ValuesIn(kEmulators)),
                          [](const auto& info) {
                              return ::testing::PrintToString(std::get<0>(info.param)) + "_" +
                                     ::testing::PrintToString(std::get<1>(info.param));
                          });
+
+// The frequency of a plain tone on one side, from the first to the last
+// rising zero crossing, each placed between its two frames.
+double MeasuredHertz(const Capture& c, int side) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < c.Frames(); ++i) {
+        const double a = c.At(i - 1, side), b = c.At(i, side);
+        if (!(a < 0 && b >= 0)) continue;
+        const double at = static_cast<double>(i - 1) + a / (a - b);
+        if (first < 0) first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings < 2 ? 0 : (crossings - 1) * machine::kAudioRate / (last - first);
+}
+
+// The card has one output: both sides are the same, sample for sample, and
+// every note sounds the chip's formula for its F-number and block to a
+// tenth of a cent, from either emulator.
+TEST_P(AdlibNote, OneOutputAtTheExactPitchOfTheFormula) {
+    const NoteCase& t = std::get<0>(GetParam());
+    SoundPc pc(WithOpl(std::get<1>(GetParam())));
+    AdlibWrite(pc, 0x01, 0x20);
+    LoadSine(pc, t.channel);
+    AdlibWrite(pc, static_cast<uint8_t>(0xA0 + t.channel), t.fnum & 0xFF);
+    AdlibWrite(pc, static_cast<uint8_t>(0xB0 + t.channel), static_cast<uint8_t>(0x20 | t.block << 2 | t.fnum >> 8));
+    pc.Record(0.2);  // the attack and the output's DC block settle
+    const Capture c = pc.Record(3.0);
+    size_t differ = 0;
+    for (size_t i = 0; i < c.Frames(); ++i) differ += c.At(i, 0) != c.At(i, 1);
+    EXPECT_EQ(differ, 0u) << "frames whose sides differ";
+    const double formula = t.fnum * 49716.0 / std::ldexp(1.0, 20 - t.block);
+    const double cents = 1200 * std::log2(MeasuredHertz(c, 0) / formula);
+    EXPECT_NEAR(cents, 0, 0.1) << MeasuredHertz(c, 0) << " Hz against " << formula;
+}
 
 // The carrier's waveform register as set, with and without register 1's
 // waveform enable: the sound of one second of the note.

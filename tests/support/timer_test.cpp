@@ -136,8 +136,8 @@ struct SleepCounter : machine::Host {
 };
 
 // The real clock of a run nobody watches: one tick a halt, as the virtual
-// clock gives them, emulated time never ahead of the host's, and the host
-// woken once a 50 ms slot instead of once a tick.
+// clock gives them, emulated time never more than a slot ahead of the
+// host's, and the host woken once a 50 ms slot instead of once a tick.
 TEST(Timer, APacedRealClockGivesATickAHaltAndWakesOnceASlot) {
     const uint64_t start = machine::MonotonicNow();
     const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
@@ -150,11 +150,28 @@ TEST(Timer, APacedRealClockGivesATickAHaltAndWakesOnceASlot) {
         const uint64_t before = m.Ticks();
         m.Idle();
         ASSERT_EQ(m.Ticks(), before + 1);
-        ASSERT_LE(machine::ClocksToNs(m.Now()), machine::MonotonicNow() - start);
+        ASSERT_LE(machine::ClocksToNs(m.Now()), machine::MonotonicNow() - start + 50000000);
     }
-    EXPECT_GE(machine::MonotonicNow() - start, 990000000u);  // a second of ticks lasts a second
+    EXPECT_GE(machine::MonotonicNow() - start, 940000000u);  // a second of ticks lasts a second, less a slot
     EXPECT_LE(host.sleeps, 21);
     EXPECT_GE(host.sleeps, 1);
+    m.SetHost(nullptr);
+}
+
+// Nobody watches its start either: the bus time of a card's waits and the
+// ticks of the first slot come without a sleep, so the first picture is
+// there as soon as the host has computed it.
+TEST(Timer, APacedStartCostsNoSleep) {
+    const auto pc = machine::BuildPc({machine::MachineType::Vga, machine::ClockMode::Real, {}});
+    machine::Machine& m = pc->machine();
+    SleepCounter host;
+    m.SetHost(&host);
+    m.SetTimerDivisor(support::kRunningDivisor, true);
+    m.PaceInSlots(50000000);
+    for (int i = 0; i < 10000; ++i) m.In(0x388);  // 8.4 ms on the bus: two ticks
+    for (int i = 0; i < 8; ++i) m.Idle();         // eight more, to 42 ms
+    EXPECT_EQ(host.sleeps, 0);
+    EXPECT_EQ(m.Ticks(), 10u);
     m.SetHost(nullptr);
 }
 

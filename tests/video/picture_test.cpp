@@ -235,6 +235,46 @@ TEST_F(PictureTest, AreasBeyondThePictureAreClipped) {
     EXPECT_TRUE(Changed().empty());
 }
 
+// The blocks of the sprites copy the part of the block that lies inside the
+// picture, each cell to its own place, at its edges as anywhere else.
+TEST_F(PictureTest, BlocksCopyTheirPartInsideThePicture) {
+    struct Block {
+        const char* name;
+        void (*copy)(uint8_t, uint8_t);
+        int cells, rows;
+        bool toScreen;  // else Background to Scene
+    } blocks[] = {{"RestoreBlock", RestoreBlock, 4, 8, false},
+                  {"ShowBlock8x8", ShowBlock8x8, 4, 8, true},
+                  {"ShowBlock4x3", ShowBlock4x3, 2, 3, true}};
+    const uint8_t places[][2] = {{20, 20}, {21, 7}, {152, 92}, {156, 96}, {159, 40}, {10, 98}, {158, 99}};
+    SetNormalRoles();
+    for (const Block& b : blocks)
+        for (const auto& at : places) {
+            Fill();
+            for (int i = 0; i < kBufferBytes; ++i) {
+                Background[i] = static_cast<uint8_t>(i * 7);
+                Scene[i] = static_cast<uint8_t>(i * 13 + 5);
+            }
+            const std::vector<uint8_t> scene(Scene, Scene + kBufferBytes);
+            b.copy(at[0], at[1]);
+            for (int row = 0; row < 100; ++row)
+                for (int cell = 0; cell < 80; ++cell) {
+                    const bool inBlock =
+                        cell >= at[0] / 2 && cell < at[0] / 2 + b.cells && row >= at[1] && row < at[1] + b.rows;
+                    const int i = row * 80 + cell;
+                    const uint8_t screen = page[row * 160 + 2 * cell + 1];
+                    if (b.toScreen) {
+                        ASSERT_EQ(screen, inBlock ? scene[i] : 0x5A)
+                            << b.name << " at " << int{at[0]} << "," << int{at[1]} << ": cell " << cell << ", " << row;
+                    } else {
+                        ASSERT_EQ(Scene[i], inBlock ? Background[i] : scene[i])
+                            << b.name << " at " << int{at[0]} << "," << int{at[1]} << ": cell " << cell << ", " << row;
+                        ASSERT_EQ(screen, 0x5A);
+                    }
+                }
+        }
+}
+
 TEST_F(PictureTest, CornersInTheWrongOrderDrawNothing) {
     FillRect(20, 10, 10, 20, 4);
     FillRect(10, 20, 20, 10, 4);

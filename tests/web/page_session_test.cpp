@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/harness.h"
@@ -35,7 +36,17 @@ struct FakePage {
     std::string console;
     std::vector<std::vector<uint8_t>> midi;
     std::vector<double> midiMs;
+    std::vector<int> standIn;
     bool (*onKey)(const host::web::page::Key&) = nullptr;
+    struct Kept {
+        std::vector<uint8_t> table;
+        std::string consoleBefore;  // the console text up to then
+    };
+    std::vector<Kept> kept;
+    bool hidden = false;  // the page, as the test makes it
+    bool paused = false;  // what the page was told to show
+    bool padConnected = false;
+    host::web::page::Gamepad pad;
 };
 FakePage g_page;
 
@@ -49,20 +60,26 @@ double NowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 bool TakesKeys() { return true; }
+bool Hidden() { return g_page.hidden; }
+void ShowPaused(bool paused) { g_page.paused = paused; }
 void OnKeyDown(bool (*handler)(const Key&)) { g_page.onKey = handler; }
-bool FirstGamepad(Gamepad&) { return false; }
+bool FirstGamepad(Gamepad& pad) {
+    pad = g_page.pad;
+    return g_page.padConnected;
+}
 void Present(const uint32_t*, int, int height, bool) {
     ++g_page.presents;
     g_page.height = height;
 }
 void Snap(const std::string& name, uint64_t tick) { g_page.snaps.push_back({name, tick, g_page.presents}); }
 void Console(const char* bytes, size_t size) { g_page.console.append(bytes, size); }
-bool HasAudio() { return false; }
 void Audio(const int16_t*, size_t) {}
-void Midi(const uint8_t* bytes, size_t size, double timeMs) {
+void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn) {
     g_page.midi.emplace_back(bytes, bytes + size);
     g_page.midiMs.push_back(timeMs);
+    g_page.standIn.push_back(standIn);
 }
+void KeepScores(const uint8_t* table, size_t size) { g_page.kept.push_back({{table, table + size}, g_page.console}); }
 void Ended(int) {}
 
 }  // namespace host::web::page
@@ -117,6 +134,47 @@ TEST(PageSession, RunsTheScriptSnapshotsAndEndOfTheNativeSession) {
     EXPECT_EQ(g_page.onKey, nullptr);
 }
 
+// A placing game: the table goes to the page once the initials are typed,
+// while the program still runs (a closed tab loses nothing), and it is the
+// table the program writes to SCORES.DAT at its end.  A game that does not
+// place gives the page its last score.
+TEST(PageSession, KeepsTheTableOnceTheInitialsAreTyped) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        int32_t first;
+        const char* initials;
+    };
+    const std::string placing = "300 Enter\n700 Enter\n900 Right\n2000 Esc\n2400 Z\n2420 U\n2440 B\n";
+    for (const Case& c :
+         {Case{"placing", placing + "3000 Esc\n", 150, "ZUB"},
+          Case{"Enter ends the initials", placing.substr(0, placing.find("2420")) + "2420 Enter\n3000 Esc\n", 150, "Z"},
+          Case{"not placing", "300 Enter\n700 Enter\n750 Esc\n1500 Esc\n", 50, "AAA"}}) {
+        harness::ScratchDir dir;
+        dir.CopyGameData();
+        dir.Write("keys.txt", c.keys);
+        std::string low;
+        for (const char* initials : {"AAA", "BBB", "CCC", "DDD", "EEE"}) {
+            low += std::string{static_cast<char>(50 - 10 * (initials[0] - 'A')), 0, 0, 0, 3} + initials + '\0';
+        }
+        dir.Write("SCORES.DAT", low + std::string(4, '\0'));
+        const host::Options o =
+            OptionsOf({"--clock=virtual", "--input=keys.txt", "--audio=none", "--midi=none", "--max-ticks=4000"});
+        harness::ResetProgram();
+        g_page = FakePage{};
+        EXPECT_EQ(host::RunSession(o, &shell::Main, host::web::PageParts()), 0) << c.name;
+        ASSERT_EQ(g_page.kept.size(), 1u) << c.name;
+        const auto& kept = g_page.kept[0];
+        EXPECT_EQ(kept.consoleBefore.find("Halted"), std::string::npos) << c.name << ": kept before the end";
+        const std::string file = dir.Read("SCORES.DAT");
+        EXPECT_EQ(std::string(kept.table.begin(), kept.table.end()), file) << c.name;
+        ASSERT_EQ(kept.table.size(), 49u);
+        const int32_t first = kept.table[0] | kept.table[1] << 8 | kept.table[2] << 16 | kept.table[3] << 24;
+        EXPECT_EQ(first, c.first) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&kept.table[5]), kept.table[4]), c.initials) << c.name;
+    }
+}
+
 TEST(PageSession, TakesTheGamesKeysAndLeavesTheBrowserItsOwn) {
     machine::PcConfig config;
     const auto pc = machine::BuildPc(config);
@@ -129,7 +187,8 @@ TEST(PageSession, TakesTheGamesKeysAndLeavesTheBrowserItsOwn) {
         bool taken;
     };
     for (const Case& c : {Case{"ArrowUp", false, true}, Case{"a", false, true}, Case{"c", true, true},
-                          Case{"Pause", true, true}, Case{"F12", false, false}, Case{"r", true, false}}) {
+                          Case{"Pause", true, true}, Case{"F12", false, false}, Case{"r", true, false},
+                          Case{"Tab", false, false}, Case{"F5", false, false}, Case{"F11", false, false}}) {
         host::web::page::Key k;
         k.key = c.key;
         k.ctrl = c.ctrl;
@@ -152,18 +211,24 @@ TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
         const char* key;
         bool ctrl;
         uint8_t scan, ch;
+        const char* code = "";
     };
     for (const Case& c :
-         {Case{"a", false, 0x1E, 'a'},       Case{"A", false, 0x1E, 'A'},        Case{"!", false, 0x02, '!'},
-          Case{"8", false, 0x09, '8'},       Case{"ArrowUp", false, 0x48, 0},    Case{"ArrowDown", false, 0x50, 0},
+         {Case{"a", false, 0x1E, 'a'}, Case{"A", false, 0x1E, 'A'}, Case{"!", false, 0x02, '!'},
+          Case{"8", false, 0x09, '8'}, Case{"ArrowUp", false, 0x48, 0}, Case{"ArrowDown", false, 0x50, 0},
           Case{"ArrowLeft", false, 0x4B, 0}, Case{"ArrowRight", false, 0x4D, 0}, Case{"Enter", false, 0x1C, 0x0D},
-          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20},       Case{"Backspace", false, 0x0E, 0x08},
-          Case{"Tab", false, 0x0F, 0x09},    Case{"F1", false, 0x3B, 0},         Case{"F10", false, 0x44, 0},
-          Case{"Home", false, 0x47, 0},      Case{"End", false, 0x4F, 0},        Case{"PageUp", false, 0x49, 0},
-          Case{"PageDown", false, 0x51, 0},  Case{"Insert", false, 0x52, 0},     Case{"Delete", false, 0x53, 0},
-          Case{"c", true, 0x2E, 0x03}}) {
+          Case{"Escape", false, 0x01, 0x1B}, Case{" ", false, 0x39, 0x20}, Case{"Backspace", false, 0x0E, 0x08},
+          Case{"F1", false, 0x3B, 0}, Case{"F10", false, 0x44, 0}, Case{"Home", false, 0x47, 0},
+          Case{"End", false, 0x4F, 0}, Case{"PageUp", false, 0x49, 0}, Case{"PageDown", false, 0x51, 0},
+          Case{"Insert", false, 0x52, 0}, Case{"Delete", false, 0x53, 0}, Case{"c", true, 0x2E, 0x03},
+          // The steering places give the US letters on any layout (AZERTY's
+          // Z and Q, Dvorak's comma); the other letters stay the layout's.
+          Case{"z", false, 0x11, 'w', "KeyW"}, Case{"Q", false, 0x1E, 'A', "KeyA"}, Case{",", false, 0x11, 'w', "KeyW"},
+          Case{"o", false, 0x1F, 's', "KeyS"}, Case{"w", false, 0x11, 'w', "KeyZ"},
+          Case{"j", false, 0x24, 'j', "KeyJ"}}) {
         host::web::page::Key k;
         k.key = c.key;
+        k.code = c.code;
         k.ctrl = c.ctrl;
         ASSERT_TRUE(g_page.onKey(k)) << c.key;
         fe->Poll();
@@ -173,6 +238,75 @@ TEST(PageSession, BrowserKeysGiveTheirPcScanCodesAndCharacters) {
         EXPECT_EQ(got.ch, c.ch) << c.key;
         EXPECT_TRUE(kb.Empty()) << c.key;
     }
+    fe->Shutdown();
+}
+
+// Without /joy the first gamepad gives keys: the stick and the cross the
+// arrows, A and Start Enter, B and Back Esc; with /joy it is the stick.
+TEST(PageSession, AGamepadWithoutJoyGivesTheGamesKeys) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const auto fe = host::web::MakePageFrontEnd(host::Options{}, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    struct Step {
+        const char* what;
+        double x, y;
+        int button;    // held, or -1
+        uint8_t scan;  // the key it gives, or 0 for none
+    };
+    for (const Step& s : {Step{"the stick left", -1, 0, -1, 0x4B}, Step{"held there", -0.9, 0.1, -1, 0},
+                          Step{"the stick up", 0, -1, -1, 0x48}, Step{"back to the centre", 0, 0, -1, 0},
+                          Step{"the cross right", 0, 0, 15, 0x4D}, Step{"the cross down", 0, 0, 13, 0x50},
+                          Step{"A", 0, 0, 0, 0x1C}, Step{"B", 0, 0, 1, 0x01}, Step{"Back", 0, 0, 8, 0x01},
+                          Step{"Start", 0, 0, 9, 0x1C}, Step{"nothing pressed", 0, 0, -1, 0}}) {
+        g_page.padConnected = true;
+        g_page.pad = host::web::page::Gamepad{};
+        g_page.pad.axes = 2;
+        g_page.pad.axis[0] = s.x;
+        g_page.pad.axis[1] = s.y;
+        g_page.pad.buttons = 17;
+        if (s.button >= 0) g_page.pad.button[s.button] = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the pad's sampling period
+        fe->Poll();
+        if (s.scan == 0) {
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        } else {
+            ASSERT_FALSE(kb.Empty()) << s.what;
+            EXPECT_EQ(kb.Pop().scan, s.scan) << s.what;
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        }
+    }
+    fe->Shutdown();
+
+    // With /joy the pad is the game port's stick, and gives no keys.
+    const host::Options joy = OptionsOf({"/JOY"});
+    const auto withJoy = host::web::MakePageFrontEnd(joy, pc->machine());
+    g_page.pad.button[9] = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    withJoy->Poll();
+    EXPECT_TRUE(kb.Empty());
+    withJoy->Shutdown();
+}
+
+// A hidden page holds the game, and the page is told to show the pause.
+TEST(PageSession, AHiddenPagePausesTheGame) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    g_page = FakePage{};
+    const auto fe = host::web::MakePageFrontEnd(host::Options{}, pc->machine());
+    fe->Poll();
+    EXPECT_FALSE(pc->machine().Paused());
+    g_page.hidden = true;
+    fe->Poll();
+    EXPECT_TRUE(pc->machine().Paused());
+    EXPECT_TRUE(g_page.paused);
+    g_page.hidden = false;
+    fe->Poll();
+    EXPECT_FALSE(pc->machine().Paused());
+    EXPECT_FALSE(g_page.paused);
     fe->Shutdown();
 }
 
@@ -205,3 +339,35 @@ TEST(PageMidi, ReceivesWholeMessages) {
 }
 
 }  // namespace
+
+// The page's synthesiser stands in for an MT-32 as the native one does: a
+// program that begins with its program changes plays an MT-32, whose
+// sounds become their General MIDI neighbours and whose own messages the
+// synthesiser skips; a program that sets its bend range first plays
+// General MIDI as it is.
+TEST(PageMidi, TellsTheSynthesiserWhatStandsInForAnMt32) {
+    using host::web::page::kAsItIs;
+    using host::web::page::kSkip;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<int> standIn;
+    };
+    const Case cases[] = {
+        {"MT-32: Square Wave, Syn Bass 1, Whistle 1",
+         {0xC1, 47, 0xC2, 28, 0xC5, 108, 0x91, 60, 100},
+         {80, 38, 79, kAsItIs}},
+        {"MT-32 by its own message", {0xF0, 0x41, 0x10, 0x16, 0x12, 0xF7, 0xC1, 47}, {kSkip, 80}},
+        {"General MIDI: the bend range first",
+         {0xB1, 101, 0, 0xB1, 100, 0, 0xB1, 6, 12, 0xC1, 80, 0xF0, 0x41, 0x10, 0x16, 0xF7},
+         {kAsItIs, kAsItIs, kAsItIs, kAsItIs, kAsItIs}},
+    };
+    for (const Case& c : cases) {
+        machine::PcConfig config;
+        const auto pc = machine::BuildPc(config);
+        g_page = FakePage{};
+        const auto midi = host::web::OpenPageMidi(pc->machine());
+        for (uint8_t b : c.bytes) midi->Byte(b);
+        EXPECT_EQ(g_page.standIn, c.standIn) << c.name;
+    }
+}

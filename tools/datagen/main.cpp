@@ -5,8 +5,8 @@
 //
 // --out writes MAP.DAT, MAPTILES.DAT, SPRITES.DAT, FONTS.DAT, THEME.DAT, the four patch
 // files and TEXTS.DAT; --preview draws PNG pictures of everything; --icons draws the
-// program's icon at every size of the desktop's icon theme and the window's icon. A broken constraint
-// stops it with a message that names the place, and exit code 1.
+// program's icon (icon.txt) as SVG, at every size of the desktop's icon theme and as the window's icon. A broken
+// constraint stops it with a message that names the place, and exit code 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     if (!iconDir.empty()) {
       std::error_code ignored;
       std::filesystem::create_directories(iconDir, ignored);
-      datagen::WriteIcons(data.spriteSheet, iconDir);
+      datagen::WriteIcons(datagen::ParseDrawing(datagen::ReadSource(dataDir + "/icon.txt", "data/icon.txt")), iconDir);
     }
     if (!previewDir.empty()) {
       std::error_code ignored;

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/frontend/overlay.h"
+#include "host/frontend/term_fallback.h"
 #include "host/output/sound_setup.h"
 
 namespace host {
@@ -172,8 +174,9 @@ void Layout(Screen& s) {
               : cols >= kHalf.wholeW && rows >= kHalf.wholeH ? TerminalCells::Half
                                                              : TerminalCells::Sextant;
     const Shape& shape = ShapeOf(s.shape);
-    const bool whole = cols >= shape.wholeW && rows >= shape.wholeH;
-    s.hintRow = !whole && s.hint && rows >= 2 ? rows - 1 : -1;
+    const int noteRows = s.ascii && rows >= 2 ? 1 : 0;  // the ASCII picture's line
+    const bool whole = cols >= shape.wholeW && rows - noteRows >= shape.wholeH;
+    s.hintRow = ((!whole && s.hint) || noteRows) && rows >= 2 ? rows - 1 : -1;
     const int room = s.hintRow >= 0 ? rows - 1 : rows;
     const int w = std::min({shape.wholeW, cols, room * shape.wholeW / shape.wholeH});
     const int h = std::min(room, (w * shape.wholeH * 2 + shape.wholeW) / (2 * shape.wholeW));
@@ -257,6 +260,7 @@ void AppendHint(const Screen& s, std::string& out) {
     std::string text = "zubi: " + std::to_string(shape.wholeW) + " x " + std::to_string(shape.wholeH) +
                        " cells show the whole picture (this terminal has " + std::to_string(s.cols) + " x " +
                        std::to_string(s.rows) + ")";
+    if (s.ascii) text = AsciiNote(s.width == shape.wholeW && s.height == shape.wholeH, shape.wholeW, shape.wholeH + 1);
     if (static_cast<int>(text.size()) > s.cols) text.resize(static_cast<size_t>(std::max(s.cols, 0)));
     out += "\x1b[";
     AppendNumber(out, static_cast<unsigned>(s.hintRow + 1));
@@ -349,6 +353,7 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
                 top = pixel(rows[0], columns[0]);
                 bottom = pixel(rows[1], columns[0]);
             }
+            const char ascii = s.ascii ? AsciiCell(sextants, pattern, top, bottom) : 0;
             const uint64_t cell =
                 static_cast<uint64_t>(top) << 32 | static_cast<uint64_t>(bottom) << 6 | static_cast<uint64_t>(pattern);
             if (*shown == cell) continue;
@@ -371,7 +376,8 @@ void Draw(Screen& s, const Pixels& pixels, std::string& out) {
                 fg = top;
                 bg = bottom;
             }
-            if (sextants) AppendSextant(out, pattern);
+            if (s.ascii) out.push_back(ascii);
+            else if (sextants) AppendSextant(out, pattern);
             else out += "\xe2\x96\x80";  // U+2580 upper half block
             atRow = row;
             atCol = col + 1 < s.cols ? col + 1 : -1;  // the last column leaves it pending
@@ -479,6 +485,19 @@ void KeyDecoder::Take(std::vector<InputEvent>& out, bool force) {
     for (const DecodedKey& k : keys_) {
         volumeSteps_ += k.volume;
         if (!k.name) continue;
+        const auto key = bindings_.Empty() ? std::nullopt : KeyOfScriptName(k.name);
+        if (const auto action = key ? bindings_.Find(*key) : std::nullopt) {
+            // A bound key: its action's PC key, or the host's action
+            // where a terminal has it.
+            if (const char* name = ActionKey(*action)) {
+                if (auto e = ParseEvent(name)) out.push_back(*e);
+            } else if (*action == Action::VolumeDown || *action == Action::VolumeUp) {
+                volumeSteps_ += *action == Action::VolumeUp ? 1 : -1;
+            } else if (*action == Action::Pause) {
+                pause_ = true;
+            }
+            continue;
+        }
         if (auto e = ParseEvent(k.name)) out.push_back(*e);
     }
     keys_.clear();
@@ -505,6 +524,9 @@ public:
         screen_.colours = io_.colours;
         screen_.cells = io_.cells;
         screen_.hint = true;
+        screen_.ascii = io_.ascii;
+        if (io_.growTerminal) grown_ = GrowFor(io_.size(), WholePictureSize(io_.ascii));
+        if (grown_) io_.write(grown_->request);
         if (io_.guard) InstallGuard();
         if (io_.console) TakeConsole();
     }
@@ -513,9 +535,10 @@ public:
     void Poll() override {
         if (!io_.keys) return;
         io_.keys->Take(events_);
-        if (const int steps = io_.keys->TakeVolumeSteps()) ChangeVolume(m_, steps);
+        if (const int steps = io_.keys->TakeVolumeSteps()) signs_.Volume(ChangeVolume(m_, steps), Now());
         for (const InputEvent& e : events_) Deliver(m_, e);
         events_.clear();
+        if (io_.keys->TakePause()) m_.keyboard().Pause();
     }
 
     void Frame() override {
@@ -532,6 +555,16 @@ public:
         if (!active) return;
         const auto [cols, rows] = io_.size();
         bool draw = needDraw_ || cols != screen_.cols || rows != screen_.rows;
+        // The host's sign on the terminal's last line, over the picture;
+        // once it is gone the whole picture is drawn again.
+        const uint64_t now = Now();
+        signs_.Pause(m_.Paused() ? Sign::Kind::Paused : Sign::Kind::None, now);
+        const Sign sign = signs_.At(now);
+        const std::string status = sign.kind == Sign::Kind::None ? std::string() : StatusText(sign);
+        if (status != status_) {
+            if (status.empty()) screen_.layoutCols = -1;
+            draw = true;
+        }
         if (m_.display->Changed() || !havePixels_) {
             m_.display->Sample(kPixelsX, kPixelsY, pixels_.data());
             havePixels_ = true;
@@ -549,6 +582,8 @@ public:
         screen_.rows = rows;
         out_.clear();
         Draw(screen_, pixels_, out_);
+        if (!status.empty() && (!out_.empty() || status != status_)) AppendStatus(status, cols, rows, out_);
+        status_ = status;
         if (!out_.empty()) io_.write(out_);
     }
 
@@ -563,12 +598,22 @@ public:
         if (console_) std::fflush(stdout);
         done_ = true;
         if (inPicture_) Leave();
+        if (grown_) io_.write(SizeRequest(grown_->before.first, grown_->before.second));
         GiveConsoleBack();
         if (io_.keys) io_.keys->Stop();
         if (io_.finish) io_.finish();
     }
 
 private:
+    // The status line: the sign's words in reverse video, in the middle of
+    // the last line.
+    static void AppendStatus(std::string text, int cols, int rows, std::string& out) {
+        if (cols <= 0 || rows <= 0) return;
+        if (static_cast<int>(text.size()) > cols) text.resize(static_cast<size_t>(cols));
+        out += "\x1b[" + std::to_string(rows) + ";" + std::to_string((cols - static_cast<int>(text.size())) / 2 + 1) +
+               "H\x1b[0;7m" + text + "\x1b[0m";
+    }
+
     void Enter() {
         if (console_) std::fflush(stdout);  // what came before goes on the normal screen
         io_.write(kEnterPicture);
@@ -632,8 +677,11 @@ private:
     std::string out_;
     std::string held_;  // console output that waits for the picture to end
     std::vector<InputEvent> events_;
+    Signs signs_;
+    std::string status_;  // the status line shown, "" none
     FILE* console_ = nullptr;
     FILE* original_ = nullptr;
+    std::optional<Growth> grown_;  // the terminal was asked to grow from its size
     bool inPicture_ = false, needDraw_ = false, havePixels_ = false, done_ = false;
 };
 
@@ -767,7 +815,10 @@ std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(const Options& options, machine::
     };
     io.colours = term::ColoursFor(std::getenv("COLORTERM"));
     io.cells = options.terminalCells;
+    io.ascii = !term::LocaleHasUtf8();
+    io.growTerminal = options.growTerminal;
     if (::isatty(0)) io.keys = term::KeyDecoder::ForTerminal(0);
+    if (io.keys) io.keys->Bind(options.bindings);
     io.guard = true;
     io.console = true;
     return term::MakeTerminalFrontEnd(std::move(io), m);

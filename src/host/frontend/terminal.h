@@ -58,6 +58,9 @@ struct Screen {
     // A line below the picture that names the size showing it whole, when
     // the terminal is smaller.
     bool hint = false;
+    // ASCII characters instead of blocks, with a line saying so
+    // (host/frontend/term_fallback.h).
+    bool ascii = false;
     // Laid out for this size: the picture's cells and where they are.
     int layoutCols = -1, layoutRows = -1;
     TerminalCells shape = TerminalCells::Half;  // Half or Sextant
@@ -111,6 +114,10 @@ public:
     // The volume keys pressed since the last call: steps up, less steps down.
     // They are the host's and never reach the program.
     int TakeVolumeSteps() { return std::exchange(volumeSteps_, 0); }
+    // Whether a key bound to the pause was pressed since the last call.
+    bool TakePause() { return std::exchange(pause_, false); }
+    // The player's bindings: a key bound gives its action instead of itself.
+    void Bind(const Bindings& bindings) { bindings_ = bindings; }
     // Waits until the terminal has input or the monotonic clock reads
     // `deadlineNs`, whichever is first.
     void Wait(uint64_t deadlineNs);
@@ -148,6 +155,8 @@ private:
     uint64_t lastRead_ = 0;
     bool inputWaiting_ = true;
     int volumeSteps_ = 0;
+    bool pause_ = false;
+    Bindings bindings_;
 };
 
 // The terminal as the front end uses it.
@@ -174,6 +183,11 @@ struct TerminalIo {
     // has left its picture mode leaves the picture at once.  It reaches the
     // terminal through `write`.
     bool console = false;
+    // A picture of ASCII characters (a locale without UTF-8).
+    bool ascii = false;
+    // Ask a smaller terminal to grow to the whole picture at the start,
+    // and to its own size again at Shutdown.
+    bool growTerminal = false;
 };
 
 std::unique_ptr<FrontEnd> MakeTerminalFrontEnd(TerminalIo io, machine::Machine& m);

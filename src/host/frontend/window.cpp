@@ -6,7 +6,6 @@
 // standard output, and keys typed into the terminal reach the program then.
 #include "host/frontend/window.h"
 
-#include <SDL.h>
 #include <poll.h>
 #include <pthread.h>
 #include <setjmp.h>
@@ -23,9 +22,12 @@
 #include <string>
 
 #include "host/frontend/frontend.h"
+#include "host/frontend/overlay.h"
+#include "host/frontend/pad_keys.h"
 #include "host/frontend/terminal.h"
 #include "host/frontend/window_fit.h"
 #include "host/frontend/window_keys.h"
+#include "host/libs/sdl.h"
 #include "host/output/snapshot.h"
 #include "host/output/sound_setup.h"
 #include "host/run/input.h"
@@ -250,6 +252,22 @@ PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
     return Key(name, place->scan);
 }
 
+std::optional<BoundKey> BoundKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod) {
+    if (mod & (KMOD_CTRL | KMOD_GUI)) return std::nullopt;
+    const bool alt = mod & (KMOD_ALT | KMOD_MODE);
+    if (scancode == SDL_SCANCODE_F11) return BoundKey{false, kKeyF11, alt};
+    if (scancode == SDL_SCANCODE_F12) return BoundKey{false, kKeyF12, alt};
+    if (scancode == SDL_SCANCODE_PAUSE) return BoundKey{false, kKeyPause, alt};
+    // A letter is the layout's, as the key gives it.
+    if (sym >= SDLK_a && sym <= SDLK_z) {
+        const char letter = static_cast<char>(sym);
+        if (const auto key = KeyOfScriptName(std::string_view(&letter, 1))) return BoundKey{false, key->code, alt};
+    }
+    for (const auto& k : kSdlKeys)
+        if (k.key == scancode) return KeyOf(k.pc, alt);
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr Uint32 kSticks = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
@@ -303,8 +321,10 @@ int Axis(int value) { return std::clamp(value * 1000 / 32767, -1000, 1000); }
 
 class WindowFrontEnd final : public FrontEnd {
 public:
-    WindowFrontEnd(const Options& o, machine::Machine& m) : o_(o), m_(m), fullscreen_(o.fullscreen) {
+    WindowFrontEnd(const Options& o, machine::Machine& m)
+        : o_(o), m_(m), fullscreen_(o.fullscreen), padKeys_(o.bindings, JoySwitchGiven(o.commandTail)) {
         if (::isatty(0)) keys_ = term::KeyDecoder::ForTerminal(0);
+        if (keys_) keys_->Bind(o.bindings);
         // Without joystick support the window works all the same.
         sticks_ = SDL_InitSubSystem(kSticks) == 0;
         if (sticks_) OpenStick();
@@ -326,6 +346,7 @@ public:
             }
             for (const InputEvent& ev : events_) Deliver(m_, ev);
             events_.clear();
+            if (keys_->TakePause()) m_.keyboard().Pause();
         }
     }
 
@@ -407,6 +428,10 @@ private:
             rerender_ = false;
             Upload(first, last);
         }
+        // A sign that comes, fades or goes is shown at once.
+        const Sign sign = signs_.At(machine::MonotonicNow());
+        if (sign.kind != shownSign_.kind || sign.alpha != shownSign_.alpha || sign.volume != shownSign_.volume)
+            present_ = true;
         if (present_) Present();
     }
 
@@ -455,6 +480,10 @@ private:
     // The title says when the game is paused.
     void ShowPause() {
         const bool paused = m_.Paused();
+        signs_.Pause(!paused      ? Sign::Kind::None
+                     : focusHeld_ ? Sign::Kind::FocusPaused
+                                  : Sign::Kind::Paused,
+                     machine::MonotonicNow());
         if (!window_ || paused == titlePaused_) return;
         titlePaused_ = paused;
         SDL_SetWindowTitle(window_, paused ? "ZUBI ZUBI (paused)" : "ZUBI ZUBI");
@@ -503,12 +532,16 @@ private:
         if (focusHeld_ && m_.Paused()) return;
         // What the window does itself comes after the key is gone: a call
         // to SDL may be left half done when the display's connection is lost.
-        switch (DeliverKey(k)) {
+        WindowAction(DeliverKey(k), k.repeat);
+    }
+
+    void WindowAction(KeyAction action, bool repeat) {
+        switch (action) {
             case KeyAction::Fullscreen:
-                if (!k.repeat) ToggleFullscreen();
+                if (!repeat) ToggleFullscreen();
                 break;
             case KeyAction::Snapshot:
-                if (!k.repeat) Snapshot();
+                if (!repeat) Snapshot();
                 break;
             case KeyAction::VolumeDown: ShowVolume(ChangeVolume(m_, -1)); break;
             case KeyAction::VolumeUp: ShowVolume(ChangeVolume(m_, 1)); break;
@@ -516,9 +549,30 @@ private:
         }
     }
 
+    // Does what a bound key or a button does: gives the machine the PC key
+    // of a game action, or answers what the window is to do.
+    KeyAction Act(Action a, bool repeat) {
+        if (const char* key = ActionKey(a)) {
+            if (const auto e = ParseEvent(key)) Deliver(m_, *e);
+            return KeyAction::None;
+        }
+        switch (a) {
+            case Action::Pause:
+                if (!repeat) m_.keyboard().Pause();
+                return KeyAction::None;
+            case Action::Fullscreen: return KeyAction::Fullscreen;
+            case Action::Picture: return KeyAction::Snapshot;
+            case Action::VolumeDown: return KeyAction::VolumeDown;
+            case Action::VolumeUp: return KeyAction::VolumeUp;
+            default: return KeyAction::None;
+        }
+    }
+
     // Gives the machine what the key means to it; answers what the key
     // asks of the window (KeyAction::None when nothing).
     KeyAction DeliverKey(const SDL_KeyboardEvent& k) {
+        if (const auto bound = BoundKeyFor(k.keysym.scancode, k.keysym.sym, k.keysym.mod))
+            if (const auto action = o_.bindings.Find(*bound)) return Act(*action, k.repeat);
         const PcKey key = PcKeyFor(k.keysym.scancode, k.keysym.sym, k.keysym.mod);
         switch (key.action) {
             case KeyAction::Key: {
@@ -547,6 +601,7 @@ private:
 
     // The volume stands in the window's title for a moment.
     void ShowVolume(int volume) {
+        signs_.Volume(volume, machine::MonotonicNow());
         if (!window_) return;
         char title[48];
         std::snprintf(title, sizeof title, "ZUBI ZUBI - volume %d%%", volume);
@@ -653,8 +708,25 @@ private:
         const Rect r = FitPicture(w, h, o_.scaling);
         const SDL_Rect to{r.x, r.y, r.w, r.h};
         if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &to);
+        DrawSign(r);
         SDL_RenderPresent(renderer_);
         mustPump_ = true;  // the display's answers may have brought events along
+    }
+
+    // The sign over the picture: on the window alone, never in the picture.
+    void DrawSign(const Rect& picture) {
+        shownSign_ = signs_.At(machine::MonotonicNow());
+        const std::vector<Rect> rects = SignRects(shownSign_, picture);
+        if (rects.empty()) return;
+        SDL_SetRenderDrawBlendMode(renderer_, shownSign_.alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        const auto alpha = static_cast<Uint8>(shownSign_.alpha);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const uint32_t rgb = i == 0 ? kSignBox : kSignInk;
+            SDL_SetRenderDrawColor(renderer_, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, alpha);
+            const SDL_Rect to{rects[i].x, rects[i].y, rects[i].w, rects[i].h};
+            SDL_RenderFillRect(renderer_, &to);
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     }
 
     void ToggleFullscreen() {
@@ -712,6 +784,7 @@ private:
 
     void ReadStick() {
         machine::StickState s;
+        PadState pad;
         if (stick_) {
             s.connected = true;
             if (pad_) {
@@ -726,18 +799,49 @@ private:
                                                                  SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
                 for (int b = 0; b < 4; ++b)
                     if (SDL_GameControllerGetButton(pad_, kButtons[b])) s.buttons |= static_cast<uint8_t>(1 << b);
+                for (int b = 0; b < kPadButtons; ++b)
+                    if (SDL_GameControllerGetButton(pad_, static_cast<SDL_GameControllerButton>(b)))
+                        pad.buttons |= 1u << b;
+                pad.x = SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX);
+                pad.y = SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY);
             } else {
                 if (SDL_JoystickNumAxes(stick_) > 0) s.x = Axis(SDL_JoystickGetAxis(stick_, 0));
                 if (SDL_JoystickNumAxes(stick_) > 1) s.y = Axis(SDL_JoystickGetAxis(stick_, 1));
                 for (int b = 0; b < std::min(4, SDL_JoystickNumButtons(stick_)); ++b)
                     if (SDL_JoystickGetButton(stick_, b)) s.buttons |= static_cast<uint8_t>(1 << b);
+                // A joystick without a game controller's mapping: its
+                // buttons in their order, its first hat as the cross.
+                for (int b = 0; b < std::min(kPadButtons, SDL_JoystickNumButtons(stick_)); ++b)
+                    if (SDL_JoystickGetButton(stick_, b)) pad.buttons |= 1u << b;
+                if (SDL_JoystickNumHats(stick_) > 0) {
+                    const Uint8 hat = SDL_JoystickGetHat(stick_, 0);
+                    const auto bit = [](PadButton b) { return 1u << static_cast<int>(b); };
+                    if (hat & SDL_HAT_UP) pad.buttons |= bit(PadButton::DpadUp);
+                    if (hat & SDL_HAT_DOWN) pad.buttons |= bit(PadButton::DpadDown);
+                    if (hat & SDL_HAT_LEFT) pad.buttons |= bit(PadButton::DpadLeft);
+                    if (hat & SDL_HAT_RIGHT) pad.buttons |= bit(PadButton::DpadRight);
+                }
+                if (SDL_JoystickNumAxes(stick_) > 1) {
+                    pad.x = SDL_JoystickGetAxis(stick_, 0);
+                    pad.y = SDL_JoystickGetAxis(stick_, 1);
+                }
             }
         }
+        PadActions(pad);
         if (s.connected == stickState_.connected && s.x == stickState_.x && s.y == stickState_.y &&
             s.buttons == stickState_.buttons)
             return;
         stickState_ = s;
         DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
+    }
+
+    // The pad's buttons and stick as keys; not while the focus pause
+    // holds, as the keyboard's.
+    void PadActions(const PadState& pad) {
+        padActions_.clear();
+        padKeys_.Update(pad, padActions_);
+        if (focusHeld_ && m_.Paused()) return;
+        for (const Action a : padActions_) WindowAction(Act(a, false), false);
     }
 
     const Options& o_;
@@ -767,6 +871,10 @@ private:
     machine::StickState stickState_;  // as last delivered
     std::unique_ptr<term::KeyDecoder> keys_;
     std::vector<InputEvent> events_;
+    PadKeys padKeys_;
+    std::vector<Action> padActions_;
+    Signs signs_;
+    Sign shownSign_;  // as the last present drew it
 };
 
 }  // namespace
@@ -783,6 +891,7 @@ const std::string& NoWindowReason() {
     static const std::string reason = []() -> std::string {
         const char* x = std::getenv("DISPLAY");
         if (!DisplayNamed()) return "no display is named (DISPLAY is not set)";
+        if (!libs::Have(libs::Lib::Sdl)) return "cannot load " + libs::WhyNot(libs::Lib::Sdl);
         const std::string where =
             x && *x ? std::string("display ") + x : std::string("Wayland display ") + std::getenv("WAYLAND_DISPLAY");
         window::SetHints();
@@ -820,7 +929,7 @@ std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Ma
 
 // Last in the file: the X11 headers that SDL_syswm.h brings define macros
 // (None, Bool, Status ...) that would clash with the names above.
-#include <SDL_syswm.h>
+#include "host/libs/x11.h"
 
 int host::window::DisplayFd(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -7,8 +7,10 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "host/run/bindings.h"
 #include "machine/keyboard.h"
 
 namespace host::window {
@@ -25,5 +27,8 @@ struct PcKey {
 // it gives at its place on a US keyboard.  `mod` is SDL's modifier state.
 // Alt with minus or plus (the = key or the keypad's) is the volume's.
 PcKey PcKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod);
+// The key as a binding names it (a letter as the layout has it), with Alt
+// or without; none with Ctrl or the logo key, whose keys bind nothing.
+std::optional<BoundKey> BoundKeyFor(SDL_Scancode scancode, SDL_Keycode sym, uint16_t mod);
 
 }  // namespace host::window

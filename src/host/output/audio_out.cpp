@@ -2,8 +2,6 @@
 // The loudspeaker (SDL audio) and WAV files.
 #include "host/output/audio_out.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/libs/sdl.h"
 #include "host/output/output_file.h"
 
 namespace host {
@@ -55,6 +54,10 @@ public:
     explicit SdlAudio(std::function<void(bool)> onQuiet) : onQuiet_(std::move(onQuiet)) {}
 
     bool Open() {
+        if (!libs::Have(libs::Lib::Sdl)) {
+            std::fprintf(stderr, "zubi: no sound: cannot load %s\n", libs::WhyNot(libs::Lib::Sdl).c_str());
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::fprintf(stderr, "zubi: no sound: %s\n", SDL_GetError());
             return false;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "host/output/library_log.h"
 
-#include <SDL.h>
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-
 #include <cstdarg>
 #include <cstdio>
+
+#include "host/libs/alsa.h"
+#include "host/libs/fluidsynth.h"
+#include "host/libs/sdl.h"
 
 namespace host {
 
@@ -30,13 +30,30 @@ void AlsaMessage(const char* file, int line, const char* function, int, const ch
 
 void SdlMessage(void*, int, SDL_LogPriority, const char* message) { LibraryMessage("sdl", message); }
 
+bool g_routed = false;
+
+void Route(libs::Lib lib) {
+    switch (lib) {
+        case libs::Lib::FluidSynth:
+            for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+                fluid_set_log_function(level, &FluidMessage, nullptr);
+            break;
+        case libs::Lib::Alsa: snd_lib_error_set_handler(&AlsaMessage); break;
+        case libs::Lib::Sdl: SDL_LogSetOutputFunction(&SdlMessage, nullptr); break;
+        case libs::Lib::X11: break;
+    }
+}
+
 }  // namespace
 
 void RouteLibraryMessages() {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, &FluidMessage, nullptr);
-    snd_lib_error_set_handler(&AlsaMessage);
-    SDL_LogSetOutputFunction(&SdlMessage, nullptr);
+    g_routed = true;
+    for (libs::Lib lib : {libs::Lib::Sdl, libs::Lib::X11, libs::Lib::FluidSynth, libs::Lib::Alsa})
+        if (libs::Loaded(lib)) Route(lib);
+}
+
+void LibraryLoaded(libs::Lib lib) {
+    if (g_routed) Route(lib);
 }
 
 void SetVerbose(bool verbose) { g_verbose = verbose; }

@@ -6,10 +6,14 @@
 
 #include <string>
 
+#include "host/libs/library.h"
+
 namespace host {
 
-// Takes over the libraries' message outputs; call before any of them runs.
+// Takes over the libraries' message outputs: of those loaded, and of each
+// as it is loaded (LibraryLoaded, before its first call).
 void RouteLibraryMessages();
+void LibraryLoaded(libs::Lib lib);
 void SetVerbose(bool verbose);
 // One message of `library`; shown only when verbose.
 void LibraryMessage(const char* library, const std::string& text);

@@ -3,9 +3,6 @@
 // or a FluidSynth synthesiser that plays into the virtual PC's mix.
 #include "host/output/midi_out.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
-
 #include <strings.h>
 #include <unistd.h>
 
@@ -19,9 +16,13 @@
 #include <fstream>
 #include <vector>
 
+#include "host/libs/alsa.h"
+#include "host/libs/fluidsynth.h"
 #include "host/output/library_log.h"
 #include "host/output/midi_parser.h"
+#include "host/output/mt32_map.h"
 #include "host/output/output_file.h"
+#include "host/output/soundfont_level.h"
 #include "host/run/session.h"
 
 namespace host {
@@ -200,24 +201,21 @@ private:
 
 class AlsaMidi : public machine::MidiSink {
 public:
-    bool Open(const std::string& target) {
+    // Answers why not, when the port cannot be had.
+    std::optional<std::string> Open(const std::string& target) {
         if (snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
             seq_ = nullptr;
-            std::fprintf(stderr, "zubi: no MIDI output: the ALSA sequencer cannot be opened\n");
-            return false;
+            return "the ALSA sequencer cannot be opened";
         }
         snd_seq_set_client_name(seq_, "zubi");
         port_ = snd_seq_create_simple_port(seq_, "zubi MIDI out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                            SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         snd_seq_addr_t dest{};
         if (port_ < 0 || !FindAlsaPort(seq_, target, dest) ||
-            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0) {
-            std::fprintf(stderr, "zubi: no MIDI output: cannot connect to ALSA port %s (--midi=list shows the ports)\n",
-                         target.c_str());
-            return false;
-        }
-        if (snd_midi_event_new(256, &encoder_) < 0) return false;
-        return true;
+            snd_seq_connect_to(seq_, port_, dest.client, dest.port) < 0)
+            return "no such ALSA port to connect to; --midi=list shows the ports";
+        if (snd_midi_event_new(256, &encoder_) < 0) return "no MIDI encoder";
+        return std::nullopt;
     }
     ~AlsaMidi() override { Close(); }
 
@@ -246,103 +244,22 @@ private:
 
 // ---- FluidSynth ---------------------------------------------------------------
 
-// The General MIDI program nearest to each of the 128 preset sounds of a
-// Roland MT-32, by its preset number.  The whistles become the ocarina, the
-// same pure held tone: the General MIDI whistle of the small soundfont has
-// no sound from A5 up, where the siren sings.
-constexpr uint8_t kMt32ToGm[128] = {
-    0,   1,   0,   4,   5,
-    4,   5,   3,  // AcouPiano1-3, ElecPiano1-4, Honkytonk
-    16,  17,  18,  16,  19,
-    19,  20,  21,  // Elec Org1-4, Pipe Org1-3, Accordion
-    6,   6,   6,   7,   7,
-    7,   8,   8,  // Harpsi1-3, Clavi1-3, Celesta1-2
-    62,  63,  62,  63,  38,
-    39,  38,  39,  // Syn Brass1-4, Syn Bass1-4
-    88,  89,  52,  98,  97,
-    99,  88,  85,  // Fantasy, Harmo Pan, Chorale, Glasses, Soundtrack, Atmosphere, Warm Bell, Funny Vox
-    102, 96,  68,  75,  81,
-    82,  91,  80,  // Echo Bell, Ice Rain, Oboe 2001, Echo Pan, Doctor Solo, Schooldaze, Bellsinger, Square Wave
-    48,  49,  50,  45,  40,
-    40,  42,  42,  // Str Sect1-3, Pizzicato, Violin1-2, Cello1-2
-    43,  46,  46,  24,  25,
-    26,  27,  104,  // Contrabass, Harp1-2, Guitar1-2, Elec Gtr1-2, Sitar
-    32,  32,  33,  34,  36,
-    37,  35,  35,  // Acou Bass1-2, Elec Bass1-2, Slap Bass1-2, Fretless1-2
-    73,  73,  72,  72,  74,
-    75,  64,  65,  // Flute1-2, Piccolo1-2, Recorder, Pan Pipes, Sax1-2
-    66,  67,  71,  71,  68,
-    69,  70,  22,  // Sax3-4, Clarinet1-2, Oboe, Engl Horn, Bassoon, Harmonica
-    56,  59,  57,  57,  60,
-    60,  58,  61,  // Trumpet1-2, Trombone1-2, Fr Horn1-2, Tuba, Brs Sect1
-    61,  11,  11,  98,  112,
-    9,   14,  13,  // Brs Sect2, Vibe1-2, Syn Mallet, Windbell, Glock, Tube Bell, Xylophone
-    12,  107, 109, 77,  79,
-    79,  76,  77,  // Marimba, Koto, Sho, Shakuhachi, Whistle1-2, Bottleblow, Breathpipe
-    47,  117, 118, 118, 115,
-    116, 115, 119,  // Timpani, Melodic Tom, Deep Snare, Elec Perc1-2, Taiko, Taiko Rim, Cymbal
-    115, 112, 55,  124, 123,
-    118, 98,  114,  // Castanets, Triangle, Orche Hit, Telephone, Bird Tweet, One Note Jam, Water Bells, Jungle Tune
-};
-
-// An MT-32 bends 12 semitones either way until told otherwise.
-constexpr int kMt32BendSemitones = 12;
-
-// A system exclusive message for an MT-32 (Roland, device 0x10, model
-// 0x16): its display, its patches and its setup, nothing a General MIDI
-// synthesiser knows.
-bool ForMt32(const std::vector<uint8_t>& body) {
-    return body.size() >= 3 && body[0] == 0x41 && body[1] == 0x10 && body[2] == 0x16;
-}
-
-// Whether the program plays an MT-32, as what it sends tells.  A program for
-// a General MIDI set (General MIDI or a custom set) begins by setting the
-// bend range of its channels with registered parameter 0, which an MT-32
-// does not take; a program for an MT-32 sends its program changes without
-// it, and sends the MT-32's own system exclusive messages.  Decided once: by
-// the bend range, the first program change or the first MT-32 message,
-// whichever comes first.
-class Mt32Watch {
-public:
-    // Answers true when this message decides for the MT-32.
-    bool Channel(const MidiParser::Message& msg) {
-        if (set_ != Set::Unknown) return false;
-        const int ch = msg.status & 0x0F;
-        if ((msg.status & 0xF0) == 0xB0) {
-            if (msg.data1 == 101) parameter_[ch][0] = msg.data2;
-            if (msg.data1 == 100) parameter_[ch][1] = msg.data2;
-            // Data entry for registered parameter 0, the bend range.
-            if (msg.data1 == 6 && parameter_[ch][0] == 0 && parameter_[ch][1] == 0) set_ = Set::GeneralMidi;
-        }
-        if ((msg.status & 0xF0) == 0xC0) set_ = Set::Mt32;
-        return set_ == Set::Mt32;
-    }
-    bool Sysex(const std::vector<uint8_t>& body) {
-        if (set_ != Set::Unknown || !ForMt32(body)) return false;
-        set_ = Set::Mt32;
-        return true;
-    }
-    bool Mt32() const { return set_ == Set::Mt32; }
-
-private:
-    enum class Set { Unknown, GeneralMidi, Mt32 };
-    Set set_ = Set::Unknown;
-    // The registered parameter each channel has chosen (number MSB, LSB),
-    // from the null parameter (127, 127) on.
-    std::array<std::array<uint8_t, 2>, 16> parameter_ = [] {
-        std::array<std::array<uint8_t, 2>, 16> p{};
-        for (auto& c : p) c = {127, 127};
-        return p;
-    }();
-};
-
 constexpr size_t kSynthChunk = 512;
 constexpr float kSynthLevel = 32767.0f;
+// The music as loud as the chips are (about -21 LUFS for the game's sound,
+// with its true peaks well below full scale), with any General MIDI
+// soundfont: each sound at its loudness on the reference sound set
+// (soundfont_level.h).  The synthesiser's gain is kHeadroom above kSynthGain,
+// and each channel attenuates from there (the soundfont standard's
+// attenuation goes down only).
+constexpr int kHeadroom = 120;  // tenths of a decibel
 constexpr double kSynthGain = 0.29;
+constexpr int kMostAttenuation = 1440;  // centibels, the standard's limit
 
 class SynthMidi : public machine::MidiSink, public machine::SoundSource {
 public:
-    SynthMidi(machine::Mixer& mixer, std::string soundfont) : mixer_(mixer), soundfont_(std::move(soundfont)) {}
+    SynthMidi(machine::Mixer& mixer, std::string soundfont, bool soundfontEffects)
+        : mixer_(mixer), soundfont_(std::move(soundfont)), effects_(soundfontEffects) {}
     ~SynthMidi() override { Close(); }
 
     void Byte(uint8_t byte) override {
@@ -360,15 +277,23 @@ public:
             if (mt32 && ForMt32(body)) return;
             fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body.data()), static_cast<int>(body.size()),
                               nullptr, nullptr, nullptr, 0);
+            applied_.fill(kUnset);  // a reset may have cleared the channels' settings
         }
         if (got != 1) return;
         const int ch = msg.status & 0x0F;
         switch (msg.status & 0xF0) {
             case 0x80: fluid_synth_noteoff(synth_, ch, msg.data1); break;
-            case 0x90: fluid_synth_noteon(synth_, ch, msg.data1, msg.data2); break;
+            case 0x90:
+                Level(ch);
+                fluid_synth_noteon(synth_, ch, msg.data1, msg.data2);
+                break;
             case 0xA0: fluid_synth_key_pressure(synth_, ch, msg.data1, msg.data2); break;
             case 0xB0: fluid_synth_cc(synth_, ch, msg.data1, msg.data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1); break;
+            case 0xC0:
+                fluid_synth_program_change(synth_, ch, mt32 ? kMt32ToGm[msg.data1] : msg.data1);
+                // Its notes follow: its level is measured meanwhile.
+                if (const int sound = SoundOf(ch); sound >= 0) levels_->Expect(sound);
+                break;
             case 0xD0: fluid_synth_channel_pressure(synth_, ch, msg.data1); break;
             case 0xE0: fluid_synth_pitch_bend(synth_, ch, msg.data1 | (msg.data2 << 7)); break;
         }
@@ -379,6 +304,7 @@ public:
         while (count > 0) {
             const size_t n = std::min(count, kSynthChunk);
             fluid_synth_write_float(synth_, static_cast<int>(n), left, 0, 1, right, 0, 1);
+            Narrow(left, right, n, width_);
             for (size_t i = 0; i < n; ++i) {
                 mix[2 * i] += static_cast<int32_t>(std::lrint(left[i] * kSynthLevel));
                 mix[2 * i + 1] += static_cast<int32_t>(std::lrint(right[i] * kSynthLevel));
@@ -389,6 +315,7 @@ public:
     }
 
     void Close() override {
+        levels_.reset();
         if (synth_) {
             mixer_.RemoveSource(this);
             delete_fluid_synth(synth_);
@@ -404,12 +331,8 @@ private:
         RouteLibraryMessages();
         const std::string path = soundfont_.empty() ? DefaultSoundfont() : soundfont_;
         settings_ = new_fluid_settings();
-        fluid_settings_setnum(settings_, "synth.sample-rate", machine::kAudioRate);
-        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-        // As loud as the chips are (about -21 LUFS for the game's sound,
-        // with its true peaks well below full scale) with the small and the
-        // large General MIDI soundfonts alike.
-        fluid_settings_setnum(settings_, "synth.gain", kSynthGain);
+        ConfigureSynth(settings_, effects_);
+        fluid_settings_setnum(settings_, "synth.gain", kSynthGain * std::pow(10.0, kHeadroom / 200.0));
         synth_ = new_fluid_synth(settings_);
         if (!synth_ || path.empty() || fluid_synth_sfload(synth_, path.c_str(), 1) == FLUID_FAILED) {
             Message("no MIDI synthesiser: cannot load the soundfont " +
@@ -417,8 +340,33 @@ private:
             Close();
             return;
         }
+        levels_ = std::make_unique<SoundfontLevelBook>(path, effects_);
+        levels_->Expect(kDrumKitSound);  // channel 10's from the start
+        width_ = StereoWidth(effects_);
         if (watch_.Mt32()) StandInForMt32();
         mixer_.AddSource(this);
+    }
+
+    // Before a note: the channel's effects, and its attenuation for the
+    // sound it plays now, which brings that sound to its loudness on the
+    // reference sound set.
+    void Level(int ch) {
+        int attenuation = kHeadroom;
+        if (const int sound = SoundOf(ch); sound >= 0) {
+            const int gain = levels_->Gain(sound);
+            attenuation = std::clamp(kHeadroom - gain, 0, kMostAttenuation);
+        }
+        if (applied_[ch] == kUnset) PrepareChannel(synth_, ch, effects_);
+        if (applied_[ch] != attenuation)
+            fluid_synth_set_gen(synth_, ch, GEN_ATTENUATION, static_cast<float>(attenuation));
+        applied_[ch] = attenuation;
+    }
+
+    // The sound a channel plays (soundfont_level.h), or -1 for none.
+    int SoundOf(int ch) {
+        fluid_preset_t* preset = fluid_synth_get_channel_preset(synth_, ch);
+        if (!preset) return -1;
+        return fluid_preset_get_banknum(preset) == 128 ? kDrumKitSound : fluid_preset_get_num(preset) & 127;
     }
 
     // The program plays an MT-32: its bend range, on every channel.
@@ -426,8 +374,18 @@ private:
         for (int ch = 0; ch < 16; ++ch) fluid_synth_pitch_wheel_sens(synth_, ch, kMt32BendSemitones);
     }
 
+    static constexpr int kUnset = -1;
+
     machine::Mixer& mixer_;
     std::string soundfont_;
+    bool effects_;  // the soundfont's own effects, not a General MIDI module's
+    double width_ = 1;
+    std::unique_ptr<SoundfontLevelBook> levels_;
+    std::array<int, 16> applied_ = [] {
+        std::array<int, 16> a{};
+        a.fill(kUnset);
+        return a;
+    }();  // each channel's attenuation, once its effects are set
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     bool failed_ = false;
@@ -491,14 +449,19 @@ std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const m
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target) {
+std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target, std::string& why) {
+    RouteLibraryMessages();
     auto midi = std::make_unique<AlsaMidi>();
-    if (!midi->Open(target)) return nullptr;
+    if (auto error = midi->Open(target)) {
+        why = *error;
+        return nullptr;
+    }
     return midi;
 }
 
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont) {
-    return std::make_unique<SynthMidi>(mixer, soundfont);
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont,
+                                                 bool soundfontEffects) {
+    return std::make_unique<SynthMidi>(mixer, soundfont, soundfontEffects);
 }
 
 }  // namespace host

@@ -20,8 +20,9 @@ namespace host {
 std::unique_ptr<machine::MidiSink> OpenMidiFile(const std::string& path, const machine::Machine& m);
 bool IsStandardMidiFileName(const std::string& path);
 // An ALSA sequencer port connected to CLIENT:PORT (numbers or the client's
-// name), or to the port or client of that name.
-std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
+// name), or to the port or client of that name; nullptr, with `why`, when
+// there is no sequencer or no such port.
+std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target, std::string& why);
 // A General MIDI synthesiser rendered into the mix.  It loads its
 // soundfont (`soundfont`, or the system's default one) at the first byte.
 // When what the program sends is for an MT-32 (program changes without the
@@ -29,8 +30,11 @@ std::unique_ptr<machine::MidiSink> OpenAlsaMidi(const std::string& target);
 // exclusive messages) it stands in for one: each program change picks the
 // General MIDI neighbour of the MT-32 sound, the bend range is the MT-32's
 // 12 semitones, and the MT-32's own system exclusive messages (its display)
-// are dropped.
-std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont);
+// are dropped.  It plays every soundfont at one loudness, with the effects
+// of a General MIDI module or, with `soundfontEffects`, the soundfont's own
+// (see soundfont_level.h).
+std::unique_ptr<machine::MidiSink> MakeSynthMidi(machine::Mixer& mixer, const std::string& soundfont,
+                                                 bool soundfontEffects = false);
 // The soundfont used when none is named.
 std::string DefaultSoundfont();
 // Whether `path` is a soundfont FluidSynth can load (its own test of the

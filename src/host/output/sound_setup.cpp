@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "host/frontend/window.h"
+#include "host/libs/library.h"
 #include "host/output/audio_out.h"
 #include "host/output/midi_out.h"
+#include "host/run/session.h"
 #include "machine/mixer.h"
 
 namespace host {
@@ -33,10 +35,22 @@ bool AudioWanted(const Options& o, const machine::Machine& m) {
     return o.display != DisplayKind::None;
 }
 
+// Whether the MIDI interface plays into an ALSA port (not the synthesiser
+// that stands in when the port cannot be opened).
+bool g_midiPort = false;
+
 std::unique_ptr<machine::MidiSink> OpenMidi(const Options& o, machine::Mixer& mixer) {
     switch (o.midi) {
-        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget);
-        case MidiKind::Alsa: return OpenAlsaMidi(o.midiTarget);
+        case MidiKind::Synth: return MakeSynthMidi(mixer, o.midiTarget, o.midiEffects);
+        case MidiKind::Alsa: {
+            std::string why;
+            if (auto port = OpenAlsaMidi(o.midiTarget, why)) {
+                g_midiPort = true;
+                return port;
+            }
+            Message("MIDI port " + o.midiTarget + " cannot be opened (" + why + "): the synthesiser plays the MIDI");
+            return MakeSynthMidi(mixer, "", false);
+        }
         case MidiKind::File: return OpenMidiFile(o.midiTarget, mixer.machine());
         case MidiKind::None: break;
     }
@@ -52,7 +66,10 @@ bool AttachSound(machine::Pc& pc, const Options& o) {
     pc.mixer().SetVolume(o.volume);
     bool live = false;
     g_onQuiet = nullptr;
+    g_midiPort = false;
     if (AudioWanted(o, pc.machine())) {
+        // SDL may play through ALSA, whose messages are taken over first.
+        libs::Have(libs::Lib::Alsa);
         pc.AttachAudio(OpenSdlAudio([](bool quiet) {
             if (g_onQuiet) g_onQuiet(quiet);
         }));
@@ -63,13 +80,13 @@ bool AttachSound(machine::Pc& pc, const Options& o) {
     // A MIDI file is written even when no interface is installed: it then
     // holds nothing, which is what the program sent.
     if (pc.mpu401() || o.midi == MidiKind::File) pc.AttachMidi(OpenMidi(o, pc.mixer()));
-    if (pc.mpu401()) live = live || (o.midi == MidiKind::Alsa && pc.midi());
+    if (pc.mpu401()) live = live || (g_midiPort && pc.midi());
     return live;
 }
 
 void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs) {
     machine::Machine& m = pc.machine();
-    if (pc.mpu401() && o.midi == MidiKind::Alsa && pc.midi()) return;  // a MIDI port plays as it comes
+    if (pc.mpu401() && g_midiPort && pc.midi()) return;  // a MIDI port plays as it comes
     if (pc.audio() && o.audio != AudioKind::Wav) {
         // Only the audio device plays as it comes: paced while it sleeps.
         g_onQuiet = [&m, slotNs](bool quiet) { m.PaceInSlots(quiet ? slotNs : 0); };

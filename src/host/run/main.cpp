@@ -11,6 +11,7 @@
 #include "host/output/output_file.h"
 #include "host/run/gamedir.h"
 #include "host/run/native_session.h"
+#include "host/run/completion.h"
 #include "host/run/options.h"
 #include "shell/startup.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     const std::string config = host::DefaultConfigPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (auto error = host::ParseOptions(argc, argv, options, config)) return Fail(host::kBadOptionExit, *error);
     if (options.help) return Answer(host::HostHelp(), "the help");
-    if (!options.completion.empty()) return Answer(host::BashCompletion(), "the completion");
+    if (!options.completion.empty()) return Answer(host::Completion(options.completion), "the completion");
     if (options.version) return Answer("zubi " ZUBI_VERSION "\n", "the version");
     for (const std::string& warning : options.warnings) std::fprintf(stderr, "zubi: %s\n", warning.c_str());
     host::SetVerbose(options.verbose);
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     }
     if (options.listMidiPorts) {
         std::string ports;
-        if (auto error = host::ListMidiPorts(ports)) return Fail(1, *error);
+        if (auto error = host::ListMidiPorts(ports)) return Fail(host::kNoSequencerExit, "no MIDI ports: " + *error);
         std::fputs(ports.c_str(), stdout);
         return 0;
     }

@@ -182,12 +182,15 @@ std::string SetMidi(std::string_view v, Options& o) {
     std::string text;
     if (const std::string error = LongPath(v); !error.empty()) return error;
     o.listMidiPorts = false;
-    if (v == "synth") {
+    o.midiEffects = false;
+    if (v == "synth" || v == "synth-effects") {
         o.midi = MidiKind::Synth;
         o.midiTarget.clear();
-    } else if (Split(v, "synth", text)) {
+        o.midiEffects = v == "synth-effects";
+    } else if (Split(v, "synth", text) || Split(v, "synth-effects", text)) {
         o.midi = MidiKind::Synth;
         o.midiTarget = text;
+        o.midiEffects = v.starts_with("synth-effects:");
     } else if (Split(v, "alsa", text)) {
         o.midi = MidiKind::Alsa;
         o.midiTarget = text;
@@ -199,7 +202,8 @@ std::string SetMidi(std::string_view v, Options& o) {
     } else if (v == "list") {
         o.listMidiPorts = true;
     } else {
-        return Quote(v) + " is not one of synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
+        return Quote(v) +
+               " is not one of synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list";
     }
     return {};
 }
@@ -280,20 +284,22 @@ std::string SetFlag(std::string_view v, bool& out) {
     return {};
 }
 std::string SetFullscreen(std::string_view v, Options& o) { return SetFlag(v, o.fullscreen); }
+std::string SetGrowTerminal(std::string_view v, Options& o) { return SetFlag(v, o.growTerminal); }
 std::string SetVerbose(std::string_view v, Options& o) { return SetFlag(v, o.verbose); }
 std::string SetReplayAnyway(std::string_view v, Options& o) { return SetFlag(v, o.replayAnyway); }
+std::string SetBind(std::string_view v, Options& o) { return o.bindings.Add(v); }
 std::string SetCompletion(std::string_view v, Options& o) {
-    if (v != "bash") return Quote(v) + " is not one of bash";
+    if (v != "bash" && v != "zsh" && v != "fish") return Quote(v) + " is not one of bash, zsh, fish";
     o.completion = v;
     return {};
 }
 
 // Every host option: its name, the form of its value ("" for none), its help,
-// what it sets, and what bash completes its value with.  The parser,
-// --help and --completion=bash are made from this table.  An option
+// what it sets, and what the shells complete its value with.  The parser,
+// --help and --completion are made from this table.  An option
 // without a setter is the parser's own.  The options of one run are not
-// kept in a config file.
-enum class Complete { Nothing, Words, Files };
+// kept in a config file.  Among the words offered, "KIND:<file>" and
+// "KIND:<soundfont>" offer KIND: and after it a file name or a soundfont.
 struct HostOption {
     std::string_view name;
     std::string_view value;
@@ -314,10 +320,12 @@ constexpr HostOption kHostOptions[] = {
     {"--cards", "LIST", "", SetCards, Complete::Words},
     {"--opl", "accurate|fast", "the AdLib's emulator: accurate (Nuked,\nthe default) or fast (Woody)", SetOpl,
      Complete::Words},
-    {"--midi", "synth[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
-     "the MIDI interface's output (default:\nsynth, the system's soundfont; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
-     SetMidi, Complete::Words, "synth synth: alsa: file: none list"},
-    {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", SetAudio, Complete::Words, "sdl wav: none"},
+    {"--midi", "synth[:SF2]|synth-effects[:SF2]|alsa:CLIENT:PORT|alsa:NAME|file:PATH|none|list",
+     "the MIDI interface's output (default:\nsynth, the system's soundfont;\nsynth-effects: with the soundfont's own\nreverb and chorus; file: a\nStandard MIDI File for a .mid name,\nelse the raw bytes); list shows the\nALSA sequencer's ports",
+     SetMidi, Complete::Words,
+     "synth synth:<soundfont> synth-effects synth-effects:<soundfont> alsa: file:<file> none list"},
+    {"--audio", "sdl|wav:PATH|none", "where the sound of the chips goes", SetAudio, Complete::Words,
+     "sdl wav:<file> none"},
     {"--volume", "0..100",
      "the sound's volume (default 100, the\nlevel every device is matched to);\nAlt - and Alt + change it while playing",
      SetVolume},
@@ -380,13 +388,23 @@ constexpr HostOption kHostOptions[] = {
     {"--terminal-cells", "auto|half|sextant",
      "the terminal's picture in half blocks\n(160 x 50 cells) or sextants (80 x 34);\nauto: half blocks where they fit",
      SetTerminalCells, Complete::Words},
+    {"--bind",
+     "ACTION:KEYS",
+     "keys or gamepad buttons of your own\nfor ACTION (repeatable; see Keys below)",
+     SetBind,
+     Complete::Words,
+     {},
+     true},
+    {"--grow-terminal", "",
+     "ask a smaller terminal to grow to the\nwhole picture (160 x 50) and give it\nits size back at the end",
+     SetGrowTerminal},
     {"--unfocused", "pause|run", "the window pauses the game while it\nhas lost the focus (default pause)",
      SetUnfocused, Complete::Words},
     {"--game-dir",
      "DIR",
      "the game directory: its files are read\nfirst, scores and pictures go there",
      SetGameDir,
-     Complete::Files,
+     Complete::Directories,
      {},
      false,
      true},
@@ -396,8 +414,8 @@ constexpr HostOption kHostOptions[] = {
      Complete::Files},
     {"--write-config", "", "write the settings given to the config\nfile (or FILE), say where, and end"},
     {"--completion",
-     "bash",
-     "write the completion of these\noptions for bash",
+     "bash|zsh|fish",
+     "write the completion of these\noptions for bash, zsh or fish",
      SetCompletion,
      Complete::Words,
      {},
@@ -489,6 +507,7 @@ std::string Words(const HostOption& o) {
         for (const machine::CardRow& row : machine::kCards) words += DefaultCard(row) + " ";
         return words + "none " + DefaultSoundCards();
     }
+    if (o.name == "--bind") return BindingWords();
     if (!o.words.empty()) return std::string(o.words);
     std::string words(o.value);
     for (char& c : words)
@@ -501,7 +520,8 @@ constexpr std::string_view kSwitchesName = "switches";
 // What an option's value may be, as its errors say it.
 std::string Needs(const HostOption& h) {
     constexpr std::pair<std::string_view, std::string_view> kNeeds[] = {
-        {"--midi", "synth, synth:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
+        {"--midi",
+         "synth, synth:SF2, synth-effects, synth-effects:SF2, alsa:CLIENT:PORT, alsa:NAME, file:PATH, none, list"},
         {"--audio", "sdl, wav:PATH, none"},
         {"--volume", "a whole number from 0 to 100"},
         {"--snap", "TICK:FILE with a tick in decimal and a FILE ending in .png or .bin"},
@@ -512,6 +532,7 @@ std::string Needs(const HostOption& h) {
         {"--write-config", "a file name (or none, for the config file)"},
     };
     if (h.name == "--cards") return CardsNeeds();
+    if (h.name == "--bind") return BindingNeeds();
     for (const auto& [name, needs] : kNeeds)
         if (name == h.name) return std::string(needs);
     if (h.value.empty()) return "true or false";
@@ -817,8 +838,9 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const
         const std::string key(h.name.substr(2)), value = g.hasValue ? g.value : "true";
         if (value.find_first_of("\r\n") != std::string::npos)
             return std::string(h.name) + ": a value with a line break cannot be kept in a config file";
+        // A repeatable setting keeps each of its values, once.
         auto kept = std::find_if(o.configSettings.begin(), o.configSettings.end(),
-                                 [&](const auto& s) { return s.first == key; });
+                                 [&](const auto& s) { return s.first == key && (!h.repeatable || s.second == value); });
         if (kept != o.configSettings.end()) kept->second = value;
         else o.configSettings.emplace_back(key, value);
     }
@@ -876,6 +898,7 @@ std::string HostHelp() {
         else help += Pad("  " + names, kColumn);
         AppendLines(help, s.help, kColumn);
     }
+    help += "\nKeys of the host (in the window; on the terminal where it sends them):\n" + HostKeysHelp();
     help +=
         "\nA value follows its option after = or as the next word. Every word that is\n"
         "no host option goes to the program as its DOS command line (at most 127\n"
@@ -884,53 +907,16 @@ std::string HostHelp() {
     return help;
 }
 
-std::string BashCompletion() {
-    std::string script =
-        "# bash completion for zubi, written by zubi --completion=bash\n"
-        "_zubi()\n"
-        "{\n"
-        "    local cur prev words cword split\n"
-        "    _init_completion -s -n : || return\n"
-        "    case $prev in\n";
-    std::string takesValue, flags;
+std::vector<CompletedOption> CompletedOptions() {
+    std::vector<CompletedOption> all;
     for (const HostOption& o : kHostOptions) {
-        if (o.value.empty()) {
-            flags += " " + std::string(o.name);
-            continue;
-        }
-        takesValue += " " + std::string(o.name) + "=";
-        script += "        " + std::string(o.name) + ")\n";
-        if (o.complete == Complete::Words)
-            script += "            COMPREPLY=($(compgen -W '" + Words(o) +
-                      "' -- \"$cur\"))\n"
-                      "            __ltrim_colon_completions \"$cur\"\n"
-                      "            [[ ${COMPREPLY-} == *: ]] && compopt -o nospace\n";
-        else if (o.complete == Complete::Files) script += "            _filedir\n";
-        script += "            return\n            ;;\n";
+        CompletedOption c{std::string(o.name), !o.value.empty(), OptionalValue(o), o.complete, {}, HelpOf(o)};
+        if (OptionalValue(o)) c.complete = Complete::Files;
+        std::replace(c.help.begin(), c.help.end(), '\n', ' ');
+        if (o.complete == Complete::Words) ForEachWord(Words(o), [&](std::string_view w) { c.words.emplace_back(w); });
+        all.push_back(std::move(c));
     }
-    std::string switches;
-    for (const std::string& s : ProgramSwitches()) switches += " " + s;
-    script +=
-        "    esac\n"
-        "    $split && return\n"
-        "    case $cur in\n"
-        "        -*)\n"
-        "            COMPREPLY=($(compgen -W '" +
-        takesValue.substr(1) + flags +
-        "' -- \"$cur\"))\n"
-        "            [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
-        "            ;;\n"
-        "        /*)\n"
-        "            local IFS=$' \\t\\n'\n"
-        "            COMPREPLY=($(compgen -W '" +
-        switches.substr(1) +
-        "' -- \"$cur\"))\n"
-        "            __ltrim_colon_completions \"$cur\"\n"
-        "            ;;\n"
-        "    esac\n"
-        "}\n"
-        "complete -F _zubi zubi\n";
-    return script;
+    return all;
 }
 
 std::string DefaultConfigPath(const char* xdgConfigHome, const char* home) {
@@ -959,9 +945,16 @@ std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::s
         const bool quote = value.empty() || value.find_first_of("#\t") != std::string::npos || value.front() == ' ' ||
                            value.back() == ' ' || value.front() == '"' || value.front() == '\'';
         const std::string line = key + " = " + (quote ? "\"" + value + "\"" : value);
+        // A setting that may be given more than once is added beside the
+        // lines it has, unless one of them holds the same value.
+        const HostOption* h = Find("--" + key);
+        const bool repeatable = h != nullptr && h->repeatable;
         size_t last = lines.size();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (ParseLine(lines[i]).key == key) last = i;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const ConfigLine l = ParseLine(lines[i]);
+            if (l.key == key && (!repeatable || l.value == value)) last = i;
+        }
+        if (repeatable && last < lines.size()) continue;  // there as it is
         if (last < lines.size()) {
             replaced[last] = line;
             changed[last] = true;

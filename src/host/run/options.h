@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/run/bindings.h"
 #include "machine/machine.h"
 #include "machine/pc.h"
 
@@ -38,7 +39,8 @@ struct Options {
     SoundCards cards;
     machine::OplEmulator opl = machine::OplEmulator::Accurate;
     MidiKind midi = MidiKind::Synth;
-    std::string midiTarget;  // soundfont, ALSA client:port, or file path
+    std::string midiTarget;    // soundfont, ALSA client:port, or file path
+    bool midiEffects = false;  // the synthesiser with the soundfont's own effects
     AudioKind audio = AudioKind::Auto;
     std::string wavPath;
     machine::ClockMode clock = machine::ClockMode::Real;
@@ -55,11 +57,13 @@ struct Options {
     Scaling scaling = Scaling::Aspect;
     TerminalCells terminalCells = TerminalCells::Auto;
     bool fullscreen = false;
+    bool growTerminal = false;   // ask the terminal for the whole picture's size
     std::string gameDir;         // --game-dir: the player's game directory
     std::string dataDir;         // the installed data under it (set at the start, not an option)
     bool verbose = false;        // the libraries' own messages on standard error
     bool listMidiPorts = false;  // --midi=list
     bool pauseUnfocused = true;  // the window pauses the game while it has lost the focus
+    Bindings bindings;           // --bind: the player's own keys and buttons
     bool help = false;
     bool version = false;
     bool writeConfig = false;
@@ -75,6 +79,8 @@ struct Options {
     std::string commandTail;  // the program's switches joined by single blanks
 };
 
+// --midi=list without an ALSA sequencer ends the run with this exit code.
+inline constexpr int kNoSequencerExit = 69;
 // Bad host options, and a config file named with --config that cannot be
 // read, end the run with this exit code.
 inline constexpr int kBadOptionExit = 64;
@@ -88,10 +94,25 @@ inline constexpr uint64_t kMaxConfigBytes = 1 << 20;
 // --help, --version or --completion no config file is read.  Answers an
 // error message naming the option and what it allows, or nothing.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& out, const std::string& defaultConfig = {});
-// The text of --help, and the bash completion script: both from one table of
-// the host options and the program's switches.
+// The text of --help, from one table of the host options and the program's
+// switches.
 std::string HostHelp();
-std::string BashCompletion();
+// What the shells complete an option's value with: nothing, one of its
+// words, a file or a directory.
+enum class Complete { Nothing, Words, Files, Directories };
+// Each host option as the completion scripts offer it (host/run/completion.h),
+// from the same table.
+struct CompletedOption {
+    std::string name;  // with its "--"
+    bool takesValue = false;
+    bool valueAfterEqualsOnly = false;  // --write-config[=FILE]
+    Complete complete = Complete::Nothing;
+    // With Complete::Words: the values, a value "KIND:<file>" or
+    // "KIND:<soundfont>" offering KIND: and then a file name or a soundfont.
+    std::vector<std::string> words;
+    std::string help;  // its help on one line
+};
+std::vector<CompletedOption> CompletedOptions();
 // Every long option name, with its "--", in the order of --help.
 std::vector<std::string> HostOptionNames();
 // Every sound card as a list of cards may name it ("adlib, cms:PORT, ..."),
@@ -105,7 +126,8 @@ std::vector<std::string> ProgramSwitches();
 std::string DefaultConfigPath(const char* xdgConfigHome, const char* home);
 // The config text `old` with each setting changed in place (on the last line
 // of its name, the one that wins) or added at the end; every other line
-// stays as it was.
+// stays as it was.  A setting that may be given more than once (bind) is
+// added unless the same line is there: its other lines stay.
 std::string MergeConfig(std::string_view old, const std::vector<std::pair<std::string, std::string>>& settings);
 // Changes the settings in the config file at `path` (at its target, when it
 // is a symbolic link), making its directory, and replaces the file whole

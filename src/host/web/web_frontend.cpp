@@ -7,6 +7,9 @@
 #include "host/web/web_frontend.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 
 #include "host/run/input.h"
 #include "host/web/web_page.h"
+#include "host/web/web_scores.h"
 #include "host/web/web_sound.h"
 #include "machine/keyboard.h"
 #include "machine/pc.h"
@@ -28,18 +32,17 @@ std::vector<InputEvent> g_events;
 // The browser's keys that type no character, by their names in
 // KeyboardEvent.key, and the PC keys they are; what a PC key gives is the
 // machine's (machine/keyboard.h).  The cursor keys are the grey ones: the
-// browser's names say already what Num Lock made of the keypad.
+// browser's names say already what Num Lock made of the keypad.  Tab (the
+// focus) and F5 (a reload) stay the browser's.
 constexpr machine::HostKeyPlace<std::string_view> kBrowserKeys[] = {
     {"Escape", machine::PcKey::Esc},
     {"Backspace", machine::PcKey::Backspace},
-    {"Tab", machine::PcKey::Tab},
     {"Enter", machine::PcKey::Enter},
     {" ", machine::PcKey::Space},
     {"F1", machine::PcKey::F1},
     {"F2", machine::PcKey::F2},
     {"F3", machine::PcKey::F3},
     {"F4", machine::PcKey::F4},
-    {"F5", machine::PcKey::F5},
     {"F6", machine::PcKey::F6},
     {"F7", machine::PcKey::F7},
     {"F8", machine::PcKey::F8},
@@ -57,15 +60,28 @@ constexpr machine::HostKeyPlace<std::string_view> kBrowserKeys[] = {
     {"Delete", machine::PcKey::Delete},
 };
 
+// The keys that steer by their place on the keyboard (KeyboardEvent.code),
+// whatever the layout prints on them: they type the letter a US keyboard
+// has there, so that the game's W A S D are under the same fingers on every
+// layout.
+constexpr std::pair<std::string_view, char> kSteeringPlaces[] = {
+    {"KeyW", 'w'}, {"KeyA", 'a'}, {"KeyS", 's'}, {"KeyD", 'd'}};
+
 // The script name of a key the page reports, or nothing for keys that stay
-// the browser's.  Letters and every other printable character are typed as
-// they come (the browser has applied Shift and the layout); the others by
-// the names of their PC keys.
+// the browser's.  The steering places give their US letters; every other
+// letter and printable character is typed as it comes (the browser has
+// applied Shift and the layout); the others by the names of their PC keys.
 std::optional<std::string> KeyName(const page::Key& e) {
     const std::string_view key = e.key;
     if (e.ctrl && (key == "Pause" || key == "Cancel")) return "Ctrl-Break";
     if (e.ctrl && (key == "c" || key == "C")) return "Ctrl-C";
     if (e.ctrl || e.alt || e.meta) return std::nullopt;
+    for (const auto& [code, letter] : kSteeringPlaces) {
+        if (e.code != code) continue;
+        // Shift (or Caps Lock) as the layout's letter shows it.
+        const bool upper = key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z';
+        return std::string(1, upper ? static_cast<char>(letter - 'a' + 'A') : letter);
+    }
     if (const machine::KeyPlace* place = machine::PlaceOf(kBrowserKeys, key)) return std::string(place->plain);
     if (key.size() == 1 && key[0] > ' ' && key[0] < 0x7F) return std::string(key);
     return std::nullopt;
@@ -82,14 +98,21 @@ bool OnKeyDown(const page::Key& e) {
     return true;  // the page does not scroll or leave with the game's keys
 }
 
-// The first gamepad on the game port: its left stick and the standard
-// mapping's cross steer, its first four buttons are the stick's buttons.
+// The first gamepad: its left stick and the standard mapping's cross
+// steer, its first four buttons are the stick's buttons on the game port;
+// A, B, Back and Start are kept for the keys they give without /joy.
 struct PadState {
     bool connected = false;
     int x = 0, y = 0;
     uint8_t buttons = 0;
+    bool a = false, b = false, back = false, start = false;
     bool operator==(const PadState&) const = default;
 };
+
+// The standard mapping's buttons.
+constexpr int kPadA = 0, kPadB = 1, kPadBack = 8, kPadStart = 9;
+// How far a stick goes before it steers as an arrow key.
+constexpr int kPadSteer = 500;
 
 PadState SamplePad() {
     PadState s;
@@ -107,23 +130,77 @@ PadState SamplePad() {
     }
     for (int b = 0; b < std::min(4, g.buttons); ++b)
         if (g.button[b]) s.buttons |= static_cast<uint8_t>(1 << b);
+    s.a = g.buttons > kPadA && g.button[kPadA];
+    s.b = g.buttons > kPadB && g.button[kPadB];
+    s.back = g.buttons > kPadBack && g.button[kPadBack];
+    s.start = g.buttons > kPadStart && g.button[kPadStart];
     return s;
+}
+
+// A game's score is in the program's table: the page stores it now, so that
+// closing the tab or the browser later loses nothing.
+void KeepScores(const TableBytes& table) { page::KeepScores(table.data(), table.size()); }
+// The arrow key a stick's position gives, or nothing near the centre (the
+// larger of the two deflections wins).
+const char* PadArrow(const PadState& s) {
+    if (std::max(std::abs(s.x), std::abs(s.y)) < kPadSteer) return nullptr;
+    if (std::abs(s.x) >= std::abs(s.y)) return s.x < 0 ? "Left" : "Right";
+    return s.y < 0 ? "Up" : "Down";
+}
+
+// Whether the program's switches ask for the analogue stick.
+bool AsksForStick(const std::string& tail) {
+    size_t at = 0;
+    while (at < tail.size()) {
+        const size_t end = std::min(tail.find(' ', at), tail.size());
+        std::string word = tail.substr(at, end - at);
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (word == "/joy") return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 // How long the virtual clock may keep the browser's thread before the page
 // gets it back for painting and events.
 constexpr double kVirtualSliceMs = 25;
+// A refresh of the browser's screen (60 a second).
+constexpr uint64_t kRefreshNs = 1000000000 / 60;
 // How often the gamepad is sampled.
 constexpr double kPadPeriodMs = 10;
 
 class PageFrontEnd : public FrontEnd {
 public:
-    explicit PageFrontEnd(machine::Machine& m) : m_(m) {
+    PageFrontEnd(const Options& o, machine::Machine& m)
+        : m_(m),
+          stick_(AsksForStick(o.commandTail)),
+          // A replay watched or checked plays its own table: the page's stays.
+          keepsScores_(o.replayPath.empty() && o.verifyPath.empty()) {
         lastYield_ = page::NowMs();
+        // The browser shows at most one picture a refresh of the screen:
+        // the machine runs the timer's interrupts of a refresh together and
+        // the page wakes once a refresh, not once a step.
+        if (m.clock() == machine::ClockMode::Real) m.PaceInSlots(kRefreshNs);
         page::OnKeyDown(&OnKeyDown);
     }
 
     void Poll() override {
+        if (keepsScores_) WatchScores(&KeepScores);
+        // The run's pacing, once the session has set its own (a game played
+        // live is held back to the host's time by the replay it records):
+        // the page wakes once a refresh all the same.
+        if (!paced_ && m_.clock() == machine::ClockMode::Real) m_.PaceInSlots(kRefreshNs);
+        paced_ = true;
+        // A hidden page holds the game until it is shown again.
+        const bool hidden = page::Hidden();
+        if (hidden != hidden_) {
+            hidden_ = hidden;
+            m_.Hold(hidden);
+        }
+        if (m_.Paused() != shownPaused_) {
+            shownPaused_ = m_.Paused();
+            page::ShowPaused(shownPaused_);
+        }
         for (const InputEvent& e : g_events) Deliver(m_, e);
         g_events.clear();
         const double now = page::NowMs();
@@ -131,8 +208,9 @@ public:
             lastPad_ = now;
             const PadState s = SamplePad();
             if (!(s == pad_)) {
+                if (stick_) DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
+                else PadKeys(pad_, s);
                 pad_ = s;
-                DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
             }
         }
         FlushConsole();
@@ -140,7 +218,7 @@ public:
 
     void Frame() override {
         if (m_.clock() == machine::ClockMode::Real) {
-            Present(false);
+            framed_ = true;  // put on the canvas when the page gets its thread back
             return;
         }
         // The virtual clock runs as fast as it can; the page shows the
@@ -175,12 +253,31 @@ public:
         if (done_) return;
         done_ = true;
         page::OnKeyDown(nullptr);
+        if (shownPaused_) page::ShowPaused(false);
         FlushConsole();
         Present(true);
     }
 
 private:
+    // Without /joy the pad gives keys: the stick and the cross the arrow
+    // keys (when they move to a new direction), A and Start Enter, B and
+    // Back Esc (when they are pressed).
+    void PadKeys(const PadState& was, const PadState& now) {
+        const char* arrow = PadArrow(now);
+        if (arrow && arrow != PadArrow(was)) Key(arrow);
+        if ((now.a && !was.a) || (now.start && !was.start)) Key("Enter");
+        if ((now.b && !was.b) || (now.back && !was.back)) Key("Esc");
+    }
+
+    void Key(const char* name) {
+        if (auto event = ParseEvent(name)) Deliver(m_, *event);
+    }
+
     void Yield(int ms) {
+        if (framed_) {
+            framed_ = false;
+            Present(false);
+        }
         page::Wait(ms);
         lastYield_ = page::NowMs();
     }
@@ -218,9 +315,15 @@ private:
     machine::Picture picture_;
     std::vector<uint32_t> rgba_;
     PadState pad_;
+    const bool stick_;        // the pad is the game port's stick (/joy)
+    const bool keepsScores_;  // the game's entries go to the page's storage
+    bool paced_ = false;      // the refresh's pacing is set again after the session's
+    bool hidden_ = false;
+    bool shownPaused_ = false;
     double lastPad_ = 0;
     double lastYield_ = 0;
     bool done_ = false;
+    bool framed_ = false;  // a frame of the machine ended since the last picture
 };
 
 // The sound: the chips through the worklet while someone listens (the
@@ -236,8 +339,8 @@ bool AttachPageSound(machine::Pc& pc, const Options& o) {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> MakePageFrontEnd(const Options&, machine::Machine& m) {
-    return std::make_unique<PageFrontEnd>(m);
+std::unique_ptr<FrontEnd> MakePageFrontEnd(const Options& o, machine::Machine& m) {
+    return std::make_unique<PageFrontEnd>(o, m);
 }
 
 const HostParts& PageParts() {

@@ -22,10 +22,16 @@ void Wake();
 double NowMs();
 // Whether the program has the keyboard (not a field of the form).
 bool TakesKeys();
+// Whether the page is hidden (a tab in the background, a minimised window).
+bool Hidden();
+// Shows or takes away the page's sign that the game is paused.
+void ShowPaused(bool paused);
 
-// A key pressed on the page, as the browser names it ("ArrowUp", "a").
+// A key pressed on the page, as the browser names it ("ArrowUp", "a") and
+// its place on the keyboard ("KeyW").
 struct Key {
     std::string key;
+    std::string code;
     bool ctrl = false, alt = false, meta = false;
 };
 // Calls `handler` for every key pressed on the page (nullptr: no more); a
@@ -38,7 +44,7 @@ struct Gamepad {
     int axes = 0;
     double axis[2] = {0, 0};
     int buttons = 0;
-    bool button[16] = {};
+    bool button[17] = {};
 };
 // Answers false when no gamepad is connected.
 bool FirstGamepad(Gamepad& pad);
@@ -51,14 +57,21 @@ void Snap(const std::string& name, uint64_t tick);
 // The program's console bytes, to the page's panel.
 void Console(const char* bytes, size_t size);
 
-// Whether the page has sound (the start gesture made its AudioContext).
-bool HasAudio();
-// Interleaved 16-bit stereo samples, to the page's AudioWorklet.
+// Interleaved 16-bit stereo samples, to the page's AudioWorklet (dropped
+// while the page has no sound).
 void Audio(const int16_t* samples, size_t count);
 // One whole MIDI message (a channel message, or a system exclusive message
 // from F0 to F7), sent at `timeMs` milliseconds of emulated time, to the
-// synthesiser or the Web MIDI output the page chose.
-void Midi(const uint8_t* bytes, size_t size, double timeMs);
+// synthesiser or the Web MIDI output the page chose.  `standIn` is for the
+// page's General MIDI synthesiser when the program plays an MT-32: the
+// General MIDI program for an MT-32 program change (the channel then bends
+// as an MT-32 does), kSkip for what only an MT-32 takes, kAsItIs otherwise.
+constexpr int kAsItIs = -1, kSkip = -2;
+void Midi(const uint8_t* bytes, size_t size, double timeMs, int standIn);
+
+// The program's high-score table (the 49 bytes of SCORES.DAT) after a game's
+// score went into it, for the page to store at once.
+void KeepScores(const uint8_t* table, size_t size);
 
 // The program has ended with exit code `code`.
 void Ended(int code);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/output/midi_parser.h"
+#include "host/output/mt32_map.h"
 #include "host/web/web_page.h"
 
 namespace host::web {
@@ -42,6 +43,13 @@ public:
         MidiParser::Message msg{};
         const int got = parser_.Feed(byte, msg);
         if (got == 0) return;
+        // What the page's synthesiser plays instead, as the native one does.
+        const bool nowMt32 = got == 1 ? watch_.Channel(msg) : watch_.Sysex(parser_.Sysex());
+        int standIn = page::kAsItIs;
+        if (watch_.Mt32() || nowMt32) {
+            if (got == 1 && (msg.status & 0xF0) == 0xC0) standIn = kMt32ToGm[msg.data1 & 0x7F];
+            if (got == 2 && ForMt32(parser_.Sysex())) standIn = page::kSkip;
+        }
         message_.clear();
         if (got == 1) {
             message_ = {msg.status, msg.data1, msg.data2};
@@ -51,21 +59,22 @@ public:
             message_.insert(message_.end(), parser_.Sysex().begin(), parser_.Sysex().end());
             message_.push_back(0xF7);
         }
-        page::Midi(message_.data(), message_.size(), static_cast<double>(machine::ClocksToNs(m_.Now())) / 1e6);
+        page::Midi(message_.data(), message_.size(), static_cast<double>(machine::ClocksToNs(m_.Now())) / 1e6, standIn);
     }
 
 private:
     const machine::Machine& m_;
     MidiParser parser_;
+    Mt32Watch watch_;
     std::vector<uint8_t> message_;
 };
 
 }  // namespace
 
-std::unique_ptr<machine::AudioSink> OpenPageAudio() {
-    if (!page::HasAudio()) return nullptr;
-    return std::make_unique<PageAudio>();
-}
+// The sink is there from the start: the page's sound comes on at the
+// player's first gesture, and until then (or where the browser gives none)
+// the page drops what it is given.
+std::unique_ptr<machine::AudioSink> OpenPageAudio() { return std::make_unique<PageAudio>(); }
 
 std::unique_ptr<machine::MidiSink> OpenPageMidi(const machine::Machine& m) { return std::make_unique<PageMidi>(m); }
 

@@ -11,8 +11,9 @@
 
 namespace host::web {
 
-// The mixed sound of the chips, to the page's AudioWorklet; nullptr when
-// the page has no audio (no start gesture, or the browser refused it).
+// The mixed sound of the chips, to the page's AudioWorklet; the page drops
+// it while it has no sound (before the player's first gesture, or where
+// the browser gives none).
 std::unique_ptr<machine::AudioSink> OpenPageAudio();
 // The MIDI interface's messages, whole and at the machine's time of each,
 // to the synthesiser or the Web MIDI output that the page chose.
