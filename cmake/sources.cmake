@@ -9,7 +9,8 @@ set(ZUBI_UNITS platform support video sound input game shell machine)
 # the scripts, the game directory and the session (run/), the output files
 # (output/).  The native build compiles every other file of src/host too,
 # but for the page's own files (web/) and run/main.cpp.
-set(ZUBI_HOST_SHARED run/options.cpp run/bindings.cpp run/input.cpp run/gamedir.cpp run/session.cpp output/output_file.cpp)
+set(ZUBI_HOST_SHARED run/options.cpp run/bindings.cpp run/input.cpp run/gamedir.cpp run/session.cpp run/replay.cpp
+    run/digest.cpp output/output_file.cpp)
 # The page's front end, its sinks and its main(): plain C++, compiled by the
 # native build as well (not linked), so that a change of the interfaces they
 # use fails there.

@@ -31,8 +31,8 @@ const CP437_HIGH =
 // DATA_FILES, the game's data files, comes from data_files.js (made by the
 // build from data/files.list).
 const GAME_DIR = '/zubi';
-const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT)
-const KEPT_FILES = ['SCORES.DAT'];
+const SAVE_DIR = '/save';  // IndexedDB: only what the player keeps (SCORES.DAT, its replays)
+const KEPT_FILES = ['SCORES.DAT', ...(window.ZubiReplay ? ZubiReplay.keptFiles : [])];  // replay.js: its replays
 const SCORES_ERROR = /Runtime error \d+ at \w+ SCORES\.DAT/;
 const RESET_DONE = 'zubi-scores-reset';  // sessionStorage: the reload after a reset
 
@@ -174,6 +174,7 @@ const Zubi = window.Zubi = {
     // A stored table the program cannot read stops every start: the way
     // back is offered with the error.
     if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;
+    if (window.ZubiReplay) ZubiReplay.ended(Module.FS, GAME_DIR);
     this.saving = saveKept().then(() => {
       this.saved = true;
       $('again').hidden = false;
@@ -270,6 +271,7 @@ function commandLine() {
   for (const s of params.getAll('snap')) args.push(`--snap=${s}`);
   if (params.has('input')) args.push('--input=/tmp/input.txt');
   if ($('midi').value === 'none') args.push('--midi=none');
+  if (window.ZubiReplay) args.push(...ZubiReplay.args());
   return args.concat(switches());
 }
 
@@ -310,6 +312,7 @@ async function prepareFiles() {
     try { FS.mkdir('/tmp'); } catch (e) { /* there */ }
     FS.writeFile('/tmp/input.txt', params.get('input'));
   }
+  if (window.ZubiReplay) ZubiReplay.prepare(FS, GAME_DIR);
   FS.chdir(GAME_DIR);
 }
 
@@ -326,6 +329,8 @@ async function saveKept() {
   const same = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
   if (!now || now.length < 49 || same(now, keptAtStart)) return;
   await ScoreStore.keep(now.slice(0, 49));
+  // The replays the program keeps with its entries (replay.js), beside it.
+  if (window.ZubiReplay) await ScoreStore.keepBeside(now.slice(0, 49), ZubiReplay.kept(Module.FS, GAME_DIR));
 }
 
 // Resetting the high scores: the stored table goes (the program starts the
@@ -541,6 +546,7 @@ const midiPorts = new Map();
 async function start() {
   if (!Zubi.ready || Zubi.running || Zubi.exitCode !== null) return;
   midiOutput = midiPorts.get($('midi').value) || null;
+  if (window.ZubiReplay) await ZubiReplay.loaded();
   Zubi.args = commandLine();
   await prepareFiles();
   Zubi.running = true;

@@ -8,7 +8,9 @@
 // the browser being killed never loses it; and each save merges this tab's
 // new entries into the table stored now, in one transaction of the
 // database, so that two tabs never lose each other's entries.  The merge is
-// the program's (zubi_merge_tables, web_scores.h).
+// the program's (zubi_merge_tables, web_scores.h).  The replays the program
+// keeps with its entries (best-1.replay ... best-5.replay) are stored beside
+// the table, in records of their own, each with the entry it is kept for.
 
 const ScoreStore = window.ScoreStore = {
   DB_NAME: '/save',
@@ -94,6 +96,51 @@ const ScoreStore = window.ScoreStore = {
     heap.set(now, at + STORED_MAX + 49);
     Module._zubi_merge_tables(stored ? Math.min(stored.length, STORED_MAX) : -1, this.seen ? 1 : 0);
     return heap.slice(at + STORED_MAX + 98, at + STORED_MAX + 147);
+  },
+
+  // Stores this tab's kept replays, `files` (name -> bytes, or null: none),
+  // beside the stored table: the replay of each entry of `table` (this
+  // tab's, 49 bytes) that holds the same place in the stored one.  An entry
+  // that another tab's merge moved or took keeps the record it has.
+  keepBeside(table, files) {
+    const names = Object.keys(files);
+    this.queue = this.queue.then(async () => {
+      const db = await this.open();
+      try {
+        const put = await new Promise((resolve, reject) => {
+          const t = db.transaction([this.STORE], 'readwrite');
+          const store = t.objectStore(this.STORE);
+          const done = [];
+          const get = store.get(this.KEY);
+          get.onsuccess = () => {
+            const stored = this.bytesOf(get.result);
+            names.forEach((name, i) => {
+              const at = i * 9;
+              if (!stored || stored.length < 49 || !stored.subarray(at, at + 9).every((v, j) => v === table[at + j])) return;
+              const key = `/save/${name}`;
+              if (files[name]) store.put({ timestamp: new Date(), mode: 0o100644, contents: files[name] }, key);
+              else store.delete(key);
+              done.push(name);
+            });
+          };
+          t.oncomplete = () => resolve(done);
+          t.onerror = () => reject(t.error);
+          t.onabort = () => reject(t.error || new Error('the save was aborted'));
+        });
+        // The page's file system holds the same.
+        for (const name of put) {
+          try {
+            if (files[name]) Module.FS.writeFile(`/save/${name}`, files[name]);
+            else Module.FS.unlink(`/save/${name}`);
+          } catch (e) { /* /save is not mounted, or no such file */ }
+        }
+      } finally {
+        db.close();
+      }
+    }).catch((e) => {
+      Zubi.print(`zubi: the browser's storage failed: ${e && e.message ? e.message : e}\n`);
+    });
+    return this.queue;
   },
 
   // Takes the stored table away (the program starts with its built-in one).

@@ -261,9 +261,11 @@ TEST_F(ScoresFile, ASymbolicLinkIsWrittenThroughAtTheFileItLeadsTo) {
             // The default table with the game's score as the last one.
             EXPECT_EQ(table.size(), 49u);
         }
-        // Nothing else is left on either side.
+        // Nothing else is left on either side but the replay of the game
+        // that placed, beside the table.
         EXPECT_EQ(Files("game"), before);
-        EXPECT_EQ(Files("shared"), (std::set<std::string>{"LINK", "SCORES.DAT"}));
+        if (c.tableThere) EXPECT_EQ(Files("shared"), (std::set<std::string>{"LINK", "SCORES.DAT", "best-1.replay"}));
+        else EXPECT_EQ(Files("shared"), (std::set<std::string>{"LINK", "SCORES.DAT"}));
     }
 }
 

@@ -114,7 +114,7 @@ TEST(HostOptions, AMissingOrEmptyValueNeverTakesTheNextOption) {
             host::Options o;
             const auto error = Parse(args, o);
             if (name == "--fullscreen" || name == "--grow-terminal" || name == "--verbose" ||
-                name == "--write-config") {
+                name == "--write-config" || name == "--replay-anyway") {
                 // Flags take no next word: the safety stop stays.
                 if (args[0] == name) {
                     EXPECT_FALSE(error.has_value()) << name << ": " << *error;

@@ -10,14 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/output/output_file.h"
 #include "host/run/options.h"
 
 namespace host {
 
 namespace {
 
-OutputFile g_record;
+InputHooks g_hooks;
 
 // How much of a bad line an error quotes.
 constexpr size_t kQuoted = 40;
@@ -167,7 +166,12 @@ void DeliverStick(machine::Machine& m, bool connected, int x, int y, uint8_t but
 }
 
 void Deliver(machine::Machine& m, const InputEvent& e) {
-    // The key that ends a pause reaches nothing, and is not recorded.
+    if (g_hooks.route) g_hooks.route(m, e);
+    else Apply(m, e);
+}
+
+void Apply(machine::Machine& m, const InputEvent& e) {
+    // The key that ends a pause reaches nothing.
     const bool swallowed = e.kind == InputEvent::Kind::Key && m.keyboard().Paused();
     switch (e.kind) {
         case InputEvent::Kind::Key: m.keyboard().Push(e.key); break;
@@ -181,20 +185,9 @@ void Deliver(machine::Machine& m, const InputEvent& e) {
             m.keyboard().Notify();
             break;
     }
-    if (g_record.Good() && !swallowed) {
-        // Every line is handed on at once, so that a run that is killed
-        // keeps its script up to there.
-        g_record.Print("%llu %s\n", static_cast<unsigned long long>(m.Ticks()), EventText(e).c_str());
-        g_record.Flush();
-    }
+    if (g_hooks.applied && !swallowed) g_hooks.applied(m, e);
 }
 
-void StartRecording(const std::string& path, std::string_view opl) {
-    if (g_record.Open(path))
-        g_record.Print("# zubi input script: TICK EVENT\n# recorded with --opl=%.*s\n", static_cast<int>(opl.size()),
-                       opl.data());
-}
-
-void StopRecording() { g_record.Close(); }
+void SetInputHooks(const InputHooks& hooks) { g_hooks = hooks; }
 
 }  // namespace host

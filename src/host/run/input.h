@@ -42,15 +42,22 @@ std::optional<std::string> LoadScript(const std::string& path, std::vector<Scrip
 // The script text of an event (the inverse of ParseEvent).
 std::string EventText(const InputEvent& e);
 
-// Applies an event to the machine and records it when recording is on.
+// The entry of a front end's events: applied to the machine, unless the
+// session routes them elsewhere (SetInputHooks).
 void Deliver(machine::Machine& m, const InputEvent& e);
 // Delivers a stick's position and buttons, or that no stick is there.
 void DeliverStick(machine::Machine& m, bool connected, int x, int y, uint8_t buttons);
-// Starts recording every delivered event to a script file; a file that
-// cannot be written is told as every output file is (output_file.h).  Its
-// header comment names the AdLib emulator of the run (`opl`, as --opl reads
-// it), whose sound a replay needs to match.
-void StartRecording(const std::string& path, std::string_view opl);
-void StopRecording();
+// Applies an event to the machine and tells the observer of applied events.
+// The key that ends a pause reaches nothing and is not told.
+void Apply(machine::Machine& m, const InputEvent& e);
+
+// What the session does with input: `route` takes every event a front end
+// delivers instead of the machine (nullptr: applied at once); `applied` is
+// told of every event applied.
+struct InputHooks {
+    void (*route)(machine::Machine& m, const InputEvent& e) = nullptr;
+    void (*applied)(machine::Machine& m, const InputEvent& e) = nullptr;
+};
+void SetInputHooks(const InputHooks& hooks);
 
 }  // namespace host

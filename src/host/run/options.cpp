@@ -232,6 +232,8 @@ std::string SetInput(std::string_view v, Options& o) { return SetPath(v, o.input
 std::string SetRecord(std::string_view v, Options& o) { return SetPath(v, o.recordScript); }
 std::string SetTrace(std::string_view v, Options& o) { return SetPath(v, o.tracePath); }
 std::string SetGameDir(std::string_view v, Options& o) { return SetPath(v, o.gameDir); }
+std::string SetReplay(std::string_view v, Options& o) { return SetPath(v, o.replayPath); }
+std::string SetVerify(std::string_view v, Options& o) { return SetPath(v, o.verifyPath); }
 
 std::string SetSnap(std::string_view v, Options& o) {
     const size_t colon = v.find(':');
@@ -284,6 +286,7 @@ std::string SetFlag(std::string_view v, bool& out) {
 std::string SetFullscreen(std::string_view v, Options& o) { return SetFlag(v, o.fullscreen); }
 std::string SetGrowTerminal(std::string_view v, Options& o) { return SetFlag(v, o.growTerminal); }
 std::string SetVerbose(std::string_view v, Options& o) { return SetFlag(v, o.verbose); }
+std::string SetReplayAnyway(std::string_view v, Options& o) { return SetFlag(v, o.replayAnyway); }
 std::string SetBind(std::string_view v, Options& o) { return o.bindings.Add(v); }
 std::string SetCompletion(std::string_view v, Options& o) {
     if (v != "bash" && v != "zsh" && v != "fish") return Quote(v) + " is not one of bash, zsh, fish";
@@ -335,7 +338,38 @@ constexpr HostOption kHostOptions[] = {
      false,
      true},
     {"--input", "FILE", "keys and stick from a script", SetInput, Complete::Files, {}, false, true},
-    {"--record", "FILE", "write this run's keys as a script", SetRecord, Complete::Files, {}, false, true},
+    {"--record",
+     "FILE",
+     "write this run as a replay: its keys,\nwhat decides the run, what it came to",
+     SetRecord,
+     Complete::Files,
+     {},
+     false,
+     true},
+    {"--replay",
+     "FILE|best|2..5",
+     "watch a replay (best, 2 .. 5: the one kept\nfor that entry of the table); Space\npauses, 1 2 4 6: 1x 2x 4x 16x, N the\nnext game, Esc ends",
+     SetReplay,
+     Complete::Files,
+     {},
+     false,
+     true},
+    {"--replay-anyway",
+     "",
+     "play a replay made with other data files",
+     SetReplayAnyway,
+     Complete::Nothing,
+     {},
+     false,
+     true},
+    {"--verify",
+     "FILE",
+     "check a replay headless: exit 0, or 65\nwhere the run and the file part",
+     SetVerify,
+     Complete::Files,
+     {},
+     false,
+     true},
     {"--snap",
      "TICK:FILE",
      "save the picture at a tick (.png,\nor .bin for the text page; repeatable)",
@@ -494,6 +528,7 @@ std::string Needs(const HostOption& h) {
         {"--max-ticks", "a tick number (0 or more, in decimal)"},
         {"--scale", "a whole number from 1 to 16"},
         {"--game-dir", "a directory"},
+        {"--replay", "a replay file, or best, 2, 3, 4 or 5"},
         {"--write-config", "a file name (or none, for the config file)"},
     };
     if (h.name == "--cards") return CardsNeeds();
@@ -679,6 +714,28 @@ void ApplyConfig(std::string_view text, const std::string& path, Options& o, std
 }  // namespace
 
 std::string Quote(std::string_view value) { return "'" + Cut(value, 40) + "'"; }
+
+std::string_view MachineName(machine::MachineType type) {
+    for (const auto& e : kMachines)
+        if (e.value == type) return e.name;
+    return "vga";
+}
+
+std::string CardsText(const SoundCards& cards) {
+    std::string list;
+    for (const machine::CardRow& row : machine::kCards)
+        if (cards.Has(row.card))
+            list += (list.empty() ? "" : ",") + std::string(row.word) +
+                    (row.takesPort ? ":" + HexPort(*cards.Port(row.card)) : "");
+    return list.empty() ? "none" : list;
+}
+
+std::optional<std::string> SetOption(std::string_view name, std::string_view value, Options& o) {
+    const HostOption* h = Find(name);
+    if (h == nullptr || h->set == nullptr) return "unknown option " + Quote(name);
+    if (const std::string bad = h->set(value, o); !bad.empty()) return std::string(name) + ": " + bad;
+    return std::nullopt;
+}
 
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& o, const std::string& defaultConfig) {
     std::vector<Given> given;

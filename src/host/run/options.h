@@ -46,6 +46,9 @@ struct Options {
     machine::ClockMode clock = machine::ClockMode::Real;
     std::string inputScript;
     std::string recordScript;
+    std::string replayPath;     // --replay: a replay file, or best, 2 .. 5 for a kept one
+    std::string verifyPath;     // --verify: a replay file to check
+    bool replayAnyway = false;  // --replay-anyway: play a replay made with other data files
     std::vector<Snap> snaps;
     std::string tracePath;
     std::optional<uint64_t> maxTicks;
@@ -139,5 +142,11 @@ std::string Quote(std::string_view value);
 std::string Printable(std::string_view text, size_t limit);
 // The value of --opl that names `e`.
 std::string_view OplName(machine::OplEmulator e);
+// The values of --machine and --cards that name these.
+std::string_view MachineName(machine::MachineType type);
+std::string CardsText(const SoundCards& cards);
+// Sets the option `name` (with its "--") to `value` as the command line
+// would; answers what is wrong, or nothing.
+std::optional<std::string> SetOption(std::string_view name, std::string_view value, Options& o);
 
 }  // namespace host

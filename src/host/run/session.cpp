@@ -12,6 +12,7 @@
 #include "host/output/output_file.h"
 #include "host/run/gamedir.h"
 #include "host/run/input.h"
+#include "host/run/replay.h"
 #include "machine/dos.h"
 #include "platform/runtime.h"
 
@@ -77,7 +78,8 @@ constexpr uint64_t kPaceSlotNs = 100000000;
 // The host as the machine sees it: front end, scripts, snapshots, trace.
 class SessionHost : public machine::Host {
 public:
-    SessionHost(const Options& o, machine::Machine& m, const HostParts& parts) : o_(o), m_(m), parts_(parts) {}
+    SessionHost(const Options& o, machine::Machine& m, const HostParts& parts, ReplaySession& replay)
+        : o_(o), m_(m), parts_(parts), replay_(replay) {}
 
     // Opened before the front end takes the terminal, so that a file that
     // cannot be made is told where it is seen.
@@ -110,10 +112,11 @@ public:
             // terminal closed) ask the program to leave as a player would.
             const int sig = g_signal;
             g_signal = 0;
-            if (sig == SIGINT) m_.RequestQuit();
+            if (sig == SIGINT) Quit();
             else m_.RequestLeave();
         }
         if (frontEnd_) frontEnd_->Poll();
+        replay_.Polled();
     }
 
     void Frame() override {
@@ -121,6 +124,7 @@ public:
     }
 
     void ConsoleByte(uint8_t byte) override {
+        if (replay_.Quiet()) return;
         if (frontEnd_ && frontEnd_->ConsoleByte(byte)) return;
         std::fputc(byte, stdout);
         g_consoleLineOpen = byte != '\n';
@@ -137,20 +141,21 @@ public:
         // would cost more than the rest of a tick's work here.
         for (; next_ < script_.size() && script_[next_].tick <= tick; ++next_) {
             lastInputNs_ = machine::ClocksToNs(m_.Now());
-            Deliver(m_, script_[next_].event);
+            Apply(m_, script_[next_].event);
         }
+        replay_.Tick(tick);
         for (const Snap& s : o_.snaps)
             if (s.tick == tick && !(frontEnd_ && frontEnd_->KeepSnap(s.path, tick))) TakeSnap(s.path);
-        if (o_.maxTicks && tick == *o_.maxTicks) m_.RequestQuit();
+        if (o_.maxTicks && tick == *o_.maxTicks) Quit();
         // With the virtual clock and nothing that could press a key but the
         // script, a run could go on for ever: after ten minutes of emulated
         // time since the last input delivered it is stopped as Ctrl-Break
         // would stop it, whether the script still holds later events or not.
         if (!frontEnd_ && m_.clock() == machine::ClockMode::Virtual && !o_.maxTicks && !stopped_ &&
-            machine::ClocksToNs(m_.Now()) - lastInputNs_ > kIdleStopNs) {
+            !replay_.Replaying() && machine::ClocksToNs(m_.Now()) - lastInputNs_ > kIdleStopNs) {
             stopped_ = true;
             Message("no more input with the virtual clock; stopping");
-            m_.RequestQuit();
+            Quit();
         }
     }
 
@@ -161,6 +166,12 @@ public:
     }
 
 private:
+    // Stops the program as Ctrl-Break does; the run's replay tells it.
+    void Quit() {
+        m_.RequestQuit();
+        replay_.Quit();
+    }
+
     void TakeSnap(const std::string& path) {
         const bool bin = path.ends_with(".bin");
         const std::string png = bin || !parts_.png ? std::string() : parts_.png(m_);
@@ -175,6 +186,7 @@ private:
     const Options& o_;
     machine::Machine& m_;
     const HostParts& parts_;
+    ReplaySession& replay_;
     std::vector<ScriptLine> script_;
     size_t next_ = 0;
     std::unique_ptr<FrontEnd> frontEnd_;
@@ -207,31 +219,33 @@ constexpr uint32_t kLeavePatience = 3;  // seconds
 
 machine::PcConfig PcConfigOf(const Options& o) { return {o.machine, o.clock, o.cards, o.opl, kLeavePatience}; }
 
-int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
+int RunSession(const Options& options, void (*entry)(), const HostParts& parts) {
     // Files that cannot serve are refused before anything is written; the
     // host options' exit code says so.
     ResetOutputFailures();
-    if (auto err = OutputNamingGameFile(o)) {
+    if (auto err = OutputNamingGameFile(options)) {
         std::fprintf(stderr, "zubi: %s\n", err->c_str());
         return kBadOptionExit;
     }
+    // A replay played or checked is the run it records.
+    Options o = options;
     std::vector<ScriptLine> script;
+    ReplaySession replay;
+    if (auto code = replay.Prepare(o, script)) return *code;
     if (!o.inputScript.empty()) {
         if (auto err = LoadScript(o.inputScript, script)) {
             std::fprintf(stderr, "zubi: %s\n", err->c_str());
             return kBadOptionExit;
         }
     }
-    if (!o.recordScript.empty()) StartRecording(o.recordScript, OplName(o.opl));
-
     const auto pc = machine::BuildPc(PcConfigOf(o));
     machine::Machine& m = pc->machine();
-    SessionHost host(o, m, parts);
+    SessionHost host(o, m, parts, replay);
     m.SetHost(&host);
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
     const EndingSignals endingSignals;
-    parts.attachSound(*pc, o);
+    const bool heard = parts.attachSound(*pc, o);
     host.OpenTrace();
     auto frontEnd = parts.frontEnd(o, m);
     if (!frontEnd && o.clock == machine::ClockMode::Real && o.inputScript.empty() && !o.maxTicks) {
@@ -241,10 +255,11 @@ int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
                      "--input=FILE, --max-ticks=N or --clock=virtual\n");
         host.Finish();
         pc->CloseSinks();
-        StopRecording();
         m.SetHost(nullptr);
         return kBadOptionExit;
     }
+    replay.Start(m, frontEnd != nullptr, heard,
+                 {[&host](uint64_t deadlineNs) { host.WaitUntil(deadlineNs); }, [&host] { host.Poll(); }});
     host.Start(std::move(script), std::move(frontEnd));
     // A run that shows its picture keeps the slots its front end draws in.
     const uint64_t slotNs = host.HasFrontEnd() ? host.FrontEndSlotNs() : kPaceSlotNs;
@@ -256,13 +271,13 @@ int RunSession(const Options& o, void (*entry)(), const HostParts& parts) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
 
     g_entry = entry;
-    const int code = machine::RunProgram(m, &StartProgram);
+    int code = machine::RunProgram(m, &StartProgram);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
     host.Finish();
     // The WAV and MIDI files are complete (or their failure known) before
     // the reports and the exit code.
     pc->CloseSinks();
-    StopRecording();
+    code = replay.Finish(code);
     HoldOutputReports(false);
     m.SetHost(nullptr);
     return OutputFailed() ? kOutputFailedExit : code;

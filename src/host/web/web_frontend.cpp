@@ -171,7 +171,11 @@ constexpr double kPadPeriodMs = 10;
 
 class PageFrontEnd : public FrontEnd {
 public:
-    PageFrontEnd(const Options& o, machine::Machine& m) : m_(m), stick_(AsksForStick(o.commandTail)) {
+    PageFrontEnd(const Options& o, machine::Machine& m)
+        : m_(m),
+          stick_(AsksForStick(o.commandTail)),
+          // A replay watched or checked plays its own table: the page's stays.
+          keepsScores_(o.replayPath.empty() && o.verifyPath.empty()) {
         lastYield_ = page::NowMs();
         // The browser shows at most one picture a refresh of the screen:
         // the machine runs the timer's interrupts of a refresh together and
@@ -181,7 +185,12 @@ public:
     }
 
     void Poll() override {
-        WatchScores(&KeepScores);
+        if (keepsScores_) WatchScores(&KeepScores);
+        // The run's pacing, once the session has set its own (a game played
+        // live is held back to the host's time by the replay it records):
+        // the page wakes once a refresh all the same.
+        if (!paced_ && m_.clock() == machine::ClockMode::Real) m_.PaceInSlots(kRefreshNs);
+        paced_ = true;
         // A hidden page holds the game until it is shown again.
         const bool hidden = page::Hidden();
         if (hidden != hidden_) {
@@ -306,7 +315,9 @@ private:
     machine::Picture picture_;
     std::vector<uint32_t> rgba_;
     PadState pad_;
-    const bool stick_;  // the pad is the game port's stick (/joy)
+    const bool stick_;        // the pad is the game port's stick (/joy)
+    const bool keepsScores_;  // the game's entries go to the page's storage
+    bool paced_ = false;      // the refresh's pacing is set again after the session's
     bool hidden_ = false;
     bool shownPaused_ = false;
     double lastPad_ = 0;
@@ -319,7 +330,9 @@ private:
 // virtual clock runs faster than sound plays), MIDI to the page.
 bool AttachPageSound(machine::Pc& pc, const Options& o) {
     pc.mixer().SetVolume(o.volume);
-    if (o.audio != AudioKind::None && o.clock == machine::ClockMode::Real) pc.AttachAudio(OpenPageAudio());
+    // A replay watched plays on the virtual clock held back to real time.
+    const bool heard = o.clock == machine::ClockMode::Real || !o.replayPath.empty();
+    if (o.audio != AudioKind::None && heard) pc.AttachAudio(OpenPageAudio());
     if (pc.mpu401() && o.midi != MidiKind::None) pc.AttachMidi(OpenPageMidi(pc.machine()));
     return pc.audio() != nullptr;
 }
