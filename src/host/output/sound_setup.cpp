@@ -84,12 +84,12 @@ bool AttachSound(machine::Pc& pc, const Options& o) {
     return live;
 }
 
-void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs) {
+void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs, uint64_t heardSlotNs) {
     machine::Machine& m = pc.machine();
     if (pc.mpu401() && g_midiPort && pc.midi()) return;  // a MIDI port plays as it comes
     if (pc.audio() && o.audio != AudioKind::Wav) {
         // Only the audio device plays as it comes: paced while it sleeps.
-        g_onQuiet = [&m, slotNs](bool quiet) { m.PaceInSlots(quiet ? slotNs : 0); };
+        g_onQuiet = [&m, slotNs, heardSlotNs](bool quiet) { m.PaceInSlots(quiet ? slotNs : heardSlotNs); };
         return;
     }
     m.PaceInSlots(slotNs);

@@ -518,6 +518,8 @@ std::optional<int> ReplaySession::Prepare(Options& o, std::vector<ScriptLine>& s
     return std::nullopt;
 }
 
+uint64_t ReplaySession::HeardSlotNs() const { return s_->live ? kHeardSlotNs : 0; }
+
 void ReplaySession::Start(machine::Machine& m, bool frontEnd, bool heard, Host host) {
     State& s = *s_;
     const Options& o = *s.options;

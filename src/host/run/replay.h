@@ -95,6 +95,9 @@ public:
     void Start(machine::Machine& m, bool frontEnd, bool heard, Host host);
     // A replay is played or checked: nothing stops it for want of input.
     bool Replaying() const { return mode_ != Mode::Record; }
+    // The slots in which a live run's time is held back to the host's while
+    // its sound is heard (0: it follows the host's time).
+    uint64_t HeardSlotNs() const;
     // The program's console is not shown (--verify).
     bool Quiet() const { return mode_ == Mode::Verify; }
     // Every tick, after the script's events of the tick.

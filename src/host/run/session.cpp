@@ -263,7 +263,7 @@ int RunSession(const Options& options, void (*entry)(), const HostParts& parts) 
     host.Start(std::move(script), std::move(frontEnd));
     // A run that shows its picture keeps the slots its front end draws in.
     const uint64_t slotNs = host.HasFrontEnd() ? host.FrontEndSlotNs() : kPaceSlotNs;
-    if (slotNs != 0 && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, slotNs);
+    if (slotNs != 0 && parts.paceWhileUnheard) parts.paceWhileUnheard(*pc, o, slotNs, replay.HeardSlotNs());
 
     struct sigaction sa {};
     sa.sa_handler = OnSignal;

@@ -20,7 +20,7 @@ struct HostParts {
     // Attaches the sound outputs the options ask for (as AttachSound).
     bool (*attachSound)(machine::Pc& pc, const Options& options);
     // Paces a run that nothing shows (as PaceWhileUnheard); nullptr: never.
-    void (*paceWhileUnheard)(machine::Pc& pc, const Options& options, uint64_t slotNs);
+    void (*paceWhileUnheard)(machine::Pc& pc, const Options& options, uint64_t slotNs, uint64_t heardSlotNs);
     // The picture as a PNG file's bytes (as PngOf); nullptr: no PNG files.
     std::string (*png)(machine::Machine& m);
 };
