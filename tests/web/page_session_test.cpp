@@ -45,6 +45,7 @@ struct FakePage {
     std::vector<Kept> kept;
     bool hidden = false;  // the page, as the test makes it
     bool paused = false;  // what the page was told to show
+    int fullscreens = 0;  // times the page was asked to toggle its fullscreen
     bool padConnected = false;
     host::web::page::Gamepad pad;
 };
@@ -62,6 +63,7 @@ double NowMs() {
 bool TakesKeys() { return true; }
 bool Hidden() { return g_page.hidden; }
 void ShowPaused(bool paused) { g_page.paused = paused; }
+void ToggleFullscreen() { ++g_page.fullscreens; }
 void OnKeyDown(bool (*handler)(const Key&)) { g_page.onKey = handler; }
 bool FirstGamepad(Gamepad& pad) {
     pad = g_page.pad;
@@ -307,6 +309,87 @@ TEST(PageSession, AHiddenPagePausesTheGame) {
     fe->Poll();
     EXPECT_FALSE(pc->machine().Paused());
     EXPECT_FALSE(g_page.paused);
+    fe->Shutdown();
+}
+
+// The player's own keys (--bind) on the page: a bound key gives its
+// action's PC key and no longer its own, the page's pause and fullscreen
+// are there, the other keys stay as they are.
+TEST(PageSession, BoundKeysDoTheirActions) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const host::Options o =
+        OptionsOf({"--bind=up:I", "--bind=enter:Alt-X,Home", "--bind=pause:P", "--bind=fullscreen:Q"});
+    const auto fe = host::web::MakePageFrontEnd(o, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    struct Case {
+        const char* key;
+        const char* code;
+        bool alt, repeat;
+        uint8_t scan;  // the PC key it gives, or 0 for none
+        bool paused;
+        int fullscreens;
+    };
+    for (const Case& c : {Case{"i", "KeyI", false, false, 0x48, false, 0},
+                          Case{"I", "KeyI", false, false, 0x48, false, 0},
+                          Case{"i", "KeyI", false, true, 0x48, false, 0},
+                          Case{"k", "KeyK", false, false, 0x25, false, 0},
+                          Case{"\u2248", "KeyX", true, false, 0x1C, false, 0},
+                          Case{"Home", "Home", false, false, 0x1C, false, 0},
+                          Case{"q", "KeyQ", false, false, 0, false, 1},
+                          Case{"q", "KeyQ", false, true, 0, false, 1},
+                          Case{"p", "KeyP", false, false, 0, true, 1},
+                          // The next key ends the pause and goes nowhere.
+                          Case{"k", "KeyK", false, false, 0, false, 1},
+                          Case{"ArrowUp", "ArrowUp", false, false, 0x48, false, 1}}) {
+        host::web::page::Key k;
+        k.key = c.key;
+        k.code = c.code;
+        k.alt = c.alt;
+        k.repeat = c.repeat;
+        const std::string what = std::string(c.code) + (c.alt ? " with Alt" : "") + (c.repeat ? " repeated" : "");
+        EXPECT_TRUE(g_page.onKey(k)) << what;
+        fe->Poll();
+        if (c.scan == 0) {
+            EXPECT_TRUE(kb.Empty()) << what;
+        } else {
+            ASSERT_FALSE(kb.Empty()) << what;
+            EXPECT_EQ(kb.Pop().scan, c.scan) << what;
+            EXPECT_TRUE(kb.Empty()) << what;
+        }
+        EXPECT_EQ(g_page.paused, c.paused) << what;
+        EXPECT_EQ(g_page.fullscreens, c.fullscreens) << what;
+    }
+    fe->Shutdown();
+}
+
+// The Pause key pauses the game on the page as on the PC, and the page is
+// told to show it; the next key goes on.
+TEST(PageSession, ThePauseKeyPausesUntilTheNextKey) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const auto fe = host::web::MakePageFrontEnd(host::Options{}, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    host::web::page::Key pause;
+    pause.key = pause.code = "Pause";
+    EXPECT_TRUE(g_page.onKey(pause));
+    fe->Poll();
+    EXPECT_TRUE(pc->machine().Paused());
+    EXPECT_TRUE(g_page.paused);
+    host::web::page::Key a;
+    a.key = "a";
+    a.code = "KeyA";
+    EXPECT_TRUE(g_page.onKey(a));
+    fe->Poll();
+    EXPECT_FALSE(pc->machine().Paused());
+    EXPECT_FALSE(g_page.paused);
+    EXPECT_TRUE(kb.Empty());
     fe->Shutdown();
 }
 

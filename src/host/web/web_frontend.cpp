@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/run/bindings.h"
 #include "host/run/input.h"
 #include "host/web/web_page.h"
 #include "host/web/web_scores.h"
@@ -28,6 +29,10 @@ namespace {
 
 // Keys and gamepad changes that came while the program waited.
 std::vector<InputEvent> g_events;
+// Presses of the Pause key (or of a key bound to pause) since then.
+int g_pauses = 0;
+// The player's own keys (--bind), while a front end runs.
+const Bindings* g_bindings = nullptr;
 
 // The browser's keys that type no character, by their names in
 // KeyboardEvent.key, and the PC keys they are; what a PC key gives is the
@@ -87,8 +92,61 @@ std::optional<std::string> KeyName(const page::Key& e) {
     return std::nullopt;
 }
 
+// The key of a binding that a key pressed on the page is: the keys the PC
+// has not (Pause, F11, F12) by their names; with Alt the letters and
+// digits by their places, as the layout may type anything with Alt; the
+// others by what they type.
+std::optional<BoundKey> BoundKeyOf(const page::Key& e) {
+    if (e.ctrl || e.meta) return std::nullopt;
+    std::optional<BoundKey> key;
+    const std::string_view code = e.code;
+    if (e.key == "Pause") key = BoundKey{false, kKeyPause, false};
+    else if (e.key == "F11") key = BoundKey{false, kKeyF11, false};
+    else if (e.key == "F12") key = BoundKey{false, kKeyF12, false};
+    else if (e.alt && code.size() == 4 && code.substr(0, 3) == "Key") key = ParseKeyName(code.substr(3));
+    else if (e.alt && code.size() == 6 && code.substr(0, 5) == "Digit") key = ParseKeyName(code.substr(5));
+    else if (e.alt && code == "NumpadEnter") key = KeyOf(machine::PcKey::KpEnter);
+    else if (e.alt && code == "NumpadSubtract") key = KeyOf(machine::PcKey::KpMinus);
+    else if (e.alt && code == "NumpadAdd") key = KeyOf(machine::PcKey::KpPlus);
+    else if (e.alt && code == "Minus") key = KeyOf(machine::PcKey::Minus);
+    else if (e.alt && code == "Equal") key = KeyOf(machine::PcKey::Equals);
+    else {
+        page::Key plain = e;
+        plain.alt = false;
+        if (const auto name = KeyName(plain)) key = KeyOfScriptName(*name);
+    }
+    if (key) key->alt = e.alt;
+    return key;
+}
+
+// Does what a bound key's action does: its PC key, or the page's pause or
+// fullscreen.  The page has no picture file and no volume of its own: keys
+// bound to them do nothing here.
+void Act(Action a) {
+    if (const char* name = ActionKey(a)) {
+        if (auto event = ParseEvent(name)) g_events.push_back(*event);
+    } else if (a == Action::Pause) {
+        ++g_pauses;
+    } else if (a == Action::Fullscreen) {
+        page::ToggleFullscreen();
+    }
+}
+
 bool OnKeyDown(const page::Key& e) {
     if (!page::TakesKeys()) return false;
+    if (g_bindings && !g_bindings->Empty())
+        if (const auto key = BoundKeyOf(e))
+            if (const auto action = g_bindings->Find(*key)) {
+                if (!e.repeat || ActionKey(*action)) Act(*action);
+                page::Wake();
+                return true;
+            }
+    // The Pause key holds the game as the PC's does, until the next key.
+    if (e.key == "Pause" && !e.ctrl && !e.alt && !e.meta) {
+        if (!e.repeat) ++g_pauses;
+        page::Wake();
+        return true;
+    }
     const auto name = KeyName(e);
     if (!name) return false;
     if (auto event = ParseEvent(*name)) {
@@ -177,6 +235,8 @@ public:
         // the machine runs the timer's interrupts of a refresh together and
         // the page wakes once a refresh, not once a step.
         if (m.clock() == machine::ClockMode::Real) m.PaceInSlots(kRefreshNs);
+        g_bindings = &o.bindings;
+        g_pauses = 0;
         page::OnKeyDown(&OnKeyDown);
     }
 
@@ -188,10 +248,7 @@ public:
             hidden_ = hidden;
             m_.Hold(hidden);
         }
-        if (m_.Paused() != shownPaused_) {
-            shownPaused_ = m_.Paused();
-            page::ShowPaused(shownPaused_);
-        }
+        for (; g_pauses > 0; --g_pauses) m_.keyboard().Pause();
         for (const InputEvent& e : g_events) Deliver(m_, e);
         g_events.clear();
         const double now = page::NowMs();
@@ -203,6 +260,11 @@ public:
                 else PadKeys(pad_, s);
                 pad_ = s;
             }
+        }
+        // The sign, with what the keys just did (a key ends the Pause key's).
+        if (m_.Paused() != shownPaused_) {
+            shownPaused_ = m_.Paused();
+            page::ShowPaused(shownPaused_);
         }
         FlushConsole();
     }
@@ -244,6 +306,7 @@ public:
         if (done_) return;
         done_ = true;
         page::OnKeyDown(nullptr);
+        g_bindings = nullptr;
         if (shownPaused_) page::ShowPaused(false);
         FlushConsole();
         Present(true);
