@@ -333,18 +333,14 @@ TEST(PageSession, BoundKeysDoTheirActions) {
         bool paused;
         int fullscreens;
     };
-    for (const Case& c : {Case{"i", "KeyI", false, false, 0x48, false, 0},
-                          Case{"I", "KeyI", false, false, 0x48, false, 0},
-                          Case{"i", "KeyI", false, true, 0x48, false, 0},
-                          Case{"k", "KeyK", false, false, 0x25, false, 0},
-                          Case{"\u2248", "KeyX", true, false, 0x1C, false, 0},
-                          Case{"Home", "Home", false, false, 0x1C, false, 0},
-                          Case{"q", "KeyQ", false, false, 0, false, 1},
-                          Case{"q", "KeyQ", false, true, 0, false, 1},
-                          Case{"p", "KeyP", false, false, 0, true, 1},
-                          // The next key ends the pause and goes nowhere.
-                          Case{"k", "KeyK", false, false, 0, false, 1},
-                          Case{"ArrowUp", "ArrowUp", false, false, 0x48, false, 1}}) {
+    for (const Case& c :
+         {Case{"i", "KeyI", false, false, 0x48, false, 0}, Case{"I", "KeyI", false, false, 0x48, false, 0},
+          Case{"i", "KeyI", false, true, 0x48, false, 0}, Case{"k", "KeyK", false, false, 0x25, false, 0},
+          Case{"\u2248", "KeyX", true, false, 0x1C, false, 0}, Case{"Home", "Home", false, false, 0x1C, false, 0},
+          Case{"q", "KeyQ", false, false, 0, false, 1}, Case{"q", "KeyQ", false, true, 0, false, 1},
+          Case{"p", "KeyP", false, false, 0, true, 1},
+          // The next key ends the pause and goes nowhere.
+          Case{"k", "KeyK", false, false, 0, false, 1}, Case{"ArrowUp", "ArrowUp", false, false, 0x48, false, 1}}) {
         host::web::page::Key k;
         k.key = c.key;
         k.code = c.code;
