@@ -362,6 +362,63 @@ TEST(PageSession, BoundKeysDoTheirActions) {
     fe->Shutdown();
 }
 
+// The gamepad's buttons the player bound do their actions instead of their
+// own, with /joy too.
+TEST(PageSession, BoundPadButtonsDoTheirActions) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const host::Options o = OptionsOf({"--bind=space:Pad-A", "--bind=esc:Pad-Up", "--bind=pause:Pad-Y"});
+    auto fe = host::web::MakePageFrontEnd(o, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    struct Step {
+        const char* what;
+        int button;    // held (standard mapping), or -1
+        uint8_t scan;  // the key it gives, or 0 for none
+        bool paused;
+    };
+    for (const Step& s :
+         {Step{"A", 0, 0x39, false}, Step{"nothing", -1, 0, false}, Step{"the cross up", 12, 0x01, false},
+          Step{"nothing", -1, 0, false}, Step{"Start", 9, 0x1C, false}, Step{"Y", 3, 0, true},
+          Step{"nothing", -1, 0, true}, Step{"A, which ends the pause", 0, 0, false}}) {
+        g_page.padConnected = true;
+        g_page.pad = host::web::page::Gamepad{};
+        g_page.pad.axes = 2;
+        g_page.pad.buttons = 17;
+        if (s.button >= 0) g_page.pad.button[s.button] = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the pad's sampling period
+        fe->Poll();
+        if (s.scan == 0) {
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        } else {
+            ASSERT_FALSE(kb.Empty()) << s.what;
+            EXPECT_EQ(kb.Pop().scan, s.scan) << s.what;
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        }
+        EXPECT_EQ(g_page.paused, s.paused) << s.what;
+    }
+    fe->Shutdown();
+
+    // With /joy the bound button still acts; the others are the stick's.
+    while (!kb.Empty()) kb.Pop();
+    const host::Options joy = OptionsOf({"--bind=space:Pad-Y", "/joy"});
+    fe = host::web::MakePageFrontEnd(joy, pc->machine());
+    g_page.pad = host::web::page::Gamepad{};
+    g_page.pad.buttons = 17;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    fe->Poll();
+    g_page.pad.button[3] = true;
+    g_page.pad.button[9] = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    fe->Poll();
+    ASSERT_FALSE(kb.Empty());
+    EXPECT_EQ(kb.Pop().scan, 0x39);
+    EXPECT_TRUE(kb.Empty());
+    fe->Shutdown();
+}
+
 // The Pause key pauses the game on the page as on the PC, and the page is
 // told to show it; the next key goes on.
 TEST(PageSession, ThePauseKeyPausesUntilTheNextKey) {

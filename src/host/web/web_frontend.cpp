@@ -157,18 +157,21 @@ bool OnKeyDown(const page::Key& e) {
 }
 
 // The first gamepad: its left stick and the standard mapping's cross
-// steer, its first four buttons are the stick's buttons on the game port;
-// A, B, Back and Start are kept for the keys they give without /joy.
+// steer (but for a direction of the cross the player bound), its first
+// four buttons are the stick's buttons on the game port; every button is
+// kept for the keys it gives, its own or the player's.
 struct PadState {
     bool connected = false;
     int x = 0, y = 0;
     uint8_t buttons = 0;
-    bool a = false, b = false, back = false, start = false;
+    uint32_t pressed = 0;  // bit i: PadButton i is down
     bool operator==(const PadState&) const = default;
 };
 
-// The standard mapping's buttons.
-constexpr int kPadA = 0, kPadB = 1, kPadBack = 8, kPadStart = 9;
+// The standard mapping's index of each PadButton.
+constexpr int kStandardButton[kPadButtons] = {0, 1, 2, 3, 8, 16, 9, 10, 11, 4, 5, 12, 13, 14, 15};
+
+bool Bound(PadButton b) { return g_bindings && g_bindings->Find(PadOf(b)).has_value(); }
 // How far a stick goes before it steers as an arrow key.
 constexpr int kPadSteer = 500;
 
@@ -180,18 +183,17 @@ PadState SamplePad() {
     auto axis = [](double v) { return static_cast<int>(std::max(-1.0, std::min(1.0, v)) * 1000); };
     if (g.axes > 0) s.x = axis(g.axis[0]);
     if (g.axes > 1) s.y = axis(g.axis[1]);
-    if (g.buttons > 15) {
-        if (g.button[12]) s.y = -1000;
-        if (g.button[13]) s.y = 1000;
-        if (g.button[14]) s.x = -1000;
-        if (g.button[15]) s.x = 1000;
+    for (int b = 0; b < kPadButtons; ++b) {
+        const int i = kStandardButton[b];
+        if (i < g.buttons && i < static_cast<int>(std::size(g.button)) && g.button[i]) s.pressed |= 1u << b;
     }
+    auto cross = [&](PadButton b) { return (s.pressed & 1u << static_cast<int>(b)) && !Bound(b); };
+    if (cross(PadButton::DpadUp)) s.y = -1000;
+    if (cross(PadButton::DpadDown)) s.y = 1000;
+    if (cross(PadButton::DpadLeft)) s.x = -1000;
+    if (cross(PadButton::DpadRight)) s.x = 1000;
     for (int b = 0; b < std::min(4, g.buttons); ++b)
         if (g.button[b]) s.buttons |= static_cast<uint8_t>(1 << b);
-    s.a = g.buttons > kPadA && g.button[kPadA];
-    s.b = g.buttons > kPadB && g.button[kPadB];
-    s.back = g.buttons > kPadBack && g.button[kPadBack];
-    s.start = g.buttons > kPadStart && g.button[kPadStart];
     return s;
 }
 
@@ -229,13 +231,14 @@ constexpr double kPadPeriodMs = 10;
 
 class PageFrontEnd : public FrontEnd {
 public:
-    PageFrontEnd(const Options& o, machine::Machine& m) : m_(m), stick_(AsksForStick(o.commandTail)) {
+    PageFrontEnd(const Options& o, machine::Machine& m)
+        : m_(m), bindings_(o.bindings), stick_(AsksForStick(o.commandTail)) {
         lastYield_ = page::NowMs();
         // The browser shows at most one picture a refresh of the screen:
         // the machine runs the timer's interrupts of a refresh together and
         // the page wakes once a refresh, not once a step.
         if (m.clock() == machine::ClockMode::Real) m.PaceInSlots(kRefreshNs);
-        g_bindings = &o.bindings;
+        g_bindings = &bindings_;
         g_pauses = 0;
         page::OnKeyDown(&OnKeyDown);
     }
@@ -257,7 +260,7 @@ public:
             const PadState s = SamplePad();
             if (!(s == pad_)) {
                 if (stick_) DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
-                else PadKeys(pad_, s);
+                PadKeys(pad_, s);
                 pad_ = s;
             }
         }
@@ -313,14 +316,28 @@ public:
     }
 
 private:
-    // Without /joy the pad gives keys: the stick and the cross the arrow
-    // keys (when they move to a new direction), A and Start Enter, B and
-    // Back Esc (when they are pressed).
+    // A button the player bound does its action when it is pressed, with
+    // /joy too.  Without /joy the pad gives keys as well: the stick and the
+    // cross the arrow keys (when they move to a new direction), A and
+    // Start Enter, B and Back Esc (when they are pressed).
     void PadKeys(const PadState& was, const PadState& now) {
-        const char* arrow = PadArrow(now);
-        if (arrow && arrow != PadArrow(was)) Key(arrow);
-        if ((now.a && !was.a) || (now.start && !was.start)) Key("Enter");
-        if ((now.b && !was.b) || (now.back && !was.back)) Key("Esc");
+        if (!stick_) {
+            const char* arrow = PadArrow(now);
+            if (arrow && arrow != PadArrow(was)) Key(arrow);
+        }
+        const uint32_t pressed = now.pressed & ~was.pressed;
+        for (int b = 0; b < kPadButtons; ++b) {
+            if (!(pressed & 1u << b)) continue;
+            const PadButton button = static_cast<PadButton>(b);
+            if (const auto a = g_bindings ? g_bindings->Find(PadOf(button)) : std::nullopt) {
+                Act(*a);
+            } else if (!stick_ && b < static_cast<int>(PadButton::DpadUp)) {
+                if (const auto d = PadDefault(button)) Key(ActionKey(*d));
+            }
+        }
+        for (const InputEvent& e : g_events) Deliver(m_, e);
+        g_events.clear();
+        for (; g_pauses > 0; --g_pauses) m_.keyboard().Pause();
     }
 
     void Key(const char* name) {
@@ -369,7 +386,8 @@ private:
     machine::Picture picture_;
     std::vector<uint32_t> rgba_;
     PadState pad_;
-    const bool stick_;  // the pad is the game port's stick (/joy)
+    const Bindings bindings_;  // the player's own keys and buttons
+    const bool stick_;         // the pad is the game port's stick (/joy)
     bool hidden_ = false;
     bool shownPaused_ = false;
     double lastPad_ = 0;
