@@ -13,7 +13,7 @@
 // machine=ega&midi=none&integer=1; and for unattended runs clock=virtual, input=SCRIPT
 // (the text of an input script), snap=TICK:NAME.png (repeatable, the canvas
 // at that tick is kept in Zubi.snaps), maxticks=N, cards=LIST and omit=FILE
-// (a data file left out).
+// (a data file left out).  The player's own keys: web/bindings.js.
 
 const params = new URLSearchParams(location.search);
 const $ = (id) => document.getElementById(id);
@@ -170,7 +170,8 @@ const Zubi = window.Zubi = {
   ended(code) {
     this.running = false;
     this.exitCode = code;
-    status(`${wasReset ? 'The high scores were reset. ' : ''}The program has ended (exit code ${code}).`);
+    status(PageBindings.refused(this.consoleText) ||
+      `${wasReset ? 'The high scores were reset. ' : ''}The program has ended (exit code ${code}).`);
     // A stored table the program cannot read stops every start: the way
     // back is offered with the error.
     if (code !== 0 && SCORES_ERROR.test(this.consoleText)) $('scores-trouble').hidden = false;
@@ -243,6 +244,7 @@ function switches() {
 showSwitches(params.get('switches') || '');
 for (const id of ['machine', 'midi']) if (params.has(id)) $(id).value = params.get(id);
 $('integer').checked = params.get('integer') === '1';
+$('bind').value = PageBindings.fromAddress(params);
 
 // A changed setting starts the program again with it (the page is loaded
 // again with the new address); the scaling only changes the picture.
@@ -250,7 +252,7 @@ function restart() {
   rememberChoices();
   location.reload();
 }
-for (const id of ['sound', 'joy', 'switches', 'machine']) $(id).addEventListener('change', restart);
+for (const id of ['sound', 'joy', 'switches', 'machine', 'bind']) $(id).addEventListener('change', restart);
 // A Web MIDI output, or the synthesiser again, is taken at once (a device
 // found with the player's leave would not be there after a reload); "none"
 // and back are the program's --midi and start it again.
@@ -261,6 +263,11 @@ $('midi').addEventListener('change', () => {
   rememberChoices();
 });
 $('setup').addEventListener('submit', (e) => { e.preventDefault(); restart(); });
+// Enter in a text field of the settings starts again with it (a form of
+// more than one such field is not sent by Enter).
+for (const id of ['switches', 'bind']) {
+  $(id).addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); restart(); } });
+}
 $('integer').addEventListener('change', () => { rememberChoices(); layout(); });
 
 function commandLine() {
@@ -272,7 +279,7 @@ function commandLine() {
   if (params.has('input')) args.push('--input=/tmp/input.txt');
   if ($('midi').value === 'none') args.push('--midi=none');
   if (window.ZubiReplay) args.push(...ZubiReplay.args());
-  return args.concat(switches());
+  return args.concat(PageBindings.args($('bind').value), switches());
 }
 
 // The address that starts the same run again (a reload plays again).
@@ -283,6 +290,7 @@ function rememberChoices() {
   // A Web MIDI device is found again only with the player's leave.
   p.set('midi', $('midi').value.startsWith('port:') ? 'synth' : $('midi').value);
   p.set('integer', $('integer').checked ? '1' : '0');
+  PageBindings.remember(p, $('bind').value);
   history.replaceState(null, '', `?${p}`);
 }
 

@@ -5,7 +5,7 @@
 // is the one played); what it cannot give comes from the kept copies, the
 // files of the MIDI synthesiser too once they have been loaded.
 const KEPT = 'zubi-page';
-const FILES = ['./', 'index.html', 'style.css', 'page.js', 'store.js', 'replay.js', 'controls.js', 'data_files.js', 'worklet.js', 'zubi.js',
+const FILES = ['./', 'index.html', 'style.css', 'page.js', 'store.js', 'replay.js', 'controls.js', 'bindings.js', 'data_files.js', 'worklet.js', 'zubi.js',
   'zubi.wasm', 'zubi.data', 'manifest.webmanifest', 'icon-64.png', 'icon-128.png', 'icon-256.png'];
 
 self.addEventListener('install', (e) => {

@@ -45,6 +45,7 @@ struct FakePage {
     std::vector<Kept> kept;
     bool hidden = false;  // the page, as the test makes it
     bool paused = false;  // what the page was told to show
+    int fullscreens = 0;  // times the page was asked to toggle its fullscreen
     bool padConnected = false;
     host::web::page::Gamepad pad;
 };
@@ -62,6 +63,7 @@ double NowMs() {
 bool TakesKeys() { return true; }
 bool Hidden() { return g_page.hidden; }
 void ShowPaused(bool paused) { g_page.paused = paused; }
+void ToggleFullscreen() { ++g_page.fullscreens; }
 void OnKeyDown(bool (*handler)(const Key&)) { g_page.onKey = handler; }
 bool FirstGamepad(Gamepad& pad) {
     pad = g_page.pad;
@@ -307,6 +309,140 @@ TEST(PageSession, AHiddenPagePausesTheGame) {
     fe->Poll();
     EXPECT_FALSE(pc->machine().Paused());
     EXPECT_FALSE(g_page.paused);
+    fe->Shutdown();
+}
+
+// The player's own keys (--bind) on the page: a bound key gives its
+// action's PC key and no longer its own, the page's pause and fullscreen
+// are there, the other keys stay as they are.
+TEST(PageSession, BoundKeysDoTheirActions) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const host::Options o =
+        OptionsOf({"--bind=up:I", "--bind=enter:Alt-X,Home", "--bind=pause:P", "--bind=fullscreen:Q"});
+    const auto fe = host::web::MakePageFrontEnd(o, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    struct Case {
+        const char* key;
+        const char* code;
+        bool alt, repeat;
+        uint8_t scan;  // the PC key it gives, or 0 for none
+        bool paused;
+        int fullscreens;
+    };
+    for (const Case& c :
+         {Case{"i", "KeyI", false, false, 0x48, false, 0}, Case{"I", "KeyI", false, false, 0x48, false, 0},
+          Case{"i", "KeyI", false, true, 0x48, false, 0}, Case{"k", "KeyK", false, false, 0x25, false, 0},
+          Case{"\u2248", "KeyX", true, false, 0x1C, false, 0}, Case{"Home", "Home", false, false, 0x1C, false, 0},
+          Case{"q", "KeyQ", false, false, 0, false, 1}, Case{"q", "KeyQ", false, true, 0, false, 1},
+          Case{"p", "KeyP", false, false, 0, true, 1},
+          // The next key ends the pause and goes nowhere.
+          Case{"k", "KeyK", false, false, 0, false, 1}, Case{"ArrowUp", "ArrowUp", false, false, 0x48, false, 1}}) {
+        host::web::page::Key k;
+        k.key = c.key;
+        k.code = c.code;
+        k.alt = c.alt;
+        k.repeat = c.repeat;
+        const std::string what = std::string(c.code) + (c.alt ? " with Alt" : "") + (c.repeat ? " repeated" : "");
+        EXPECT_TRUE(g_page.onKey(k)) << what;
+        fe->Poll();
+        if (c.scan == 0) {
+            EXPECT_TRUE(kb.Empty()) << what;
+        } else {
+            ASSERT_FALSE(kb.Empty()) << what;
+            EXPECT_EQ(kb.Pop().scan, c.scan) << what;
+            EXPECT_TRUE(kb.Empty()) << what;
+        }
+        EXPECT_EQ(g_page.paused, c.paused) << what;
+        EXPECT_EQ(g_page.fullscreens, c.fullscreens) << what;
+    }
+    fe->Shutdown();
+}
+
+// The gamepad's buttons the player bound do their actions instead of their
+// own, with /joy too.
+TEST(PageSession, BoundPadButtonsDoTheirActions) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const host::Options o = OptionsOf({"--bind=space:Pad-A", "--bind=esc:Pad-Up", "--bind=pause:Pad-Y"});
+    auto fe = host::web::MakePageFrontEnd(o, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    struct Step {
+        const char* what;
+        int button;    // held (standard mapping), or -1
+        uint8_t scan;  // the key it gives, or 0 for none
+        bool paused;
+    };
+    for (const Step& s :
+         {Step{"A", 0, 0x39, false}, Step{"nothing", -1, 0, false}, Step{"the cross up", 12, 0x01, false},
+          Step{"nothing", -1, 0, false}, Step{"Start", 9, 0x1C, false}, Step{"Y", 3, 0, true},
+          Step{"nothing", -1, 0, true}, Step{"A, which ends the pause", 0, 0, false}}) {
+        g_page.padConnected = true;
+        g_page.pad = host::web::page::Gamepad{};
+        g_page.pad.axes = 2;
+        g_page.pad.buttons = 17;
+        if (s.button >= 0) g_page.pad.button[s.button] = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the pad's sampling period
+        fe->Poll();
+        if (s.scan == 0) {
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        } else {
+            ASSERT_FALSE(kb.Empty()) << s.what;
+            EXPECT_EQ(kb.Pop().scan, s.scan) << s.what;
+            EXPECT_TRUE(kb.Empty()) << s.what;
+        }
+        EXPECT_EQ(g_page.paused, s.paused) << s.what;
+    }
+    fe->Shutdown();
+
+    // With /joy the bound button still acts; the others are the stick's.
+    while (!kb.Empty()) kb.Pop();
+    const host::Options joy = OptionsOf({"--bind=space:Pad-Y", "/joy"});
+    fe = host::web::MakePageFrontEnd(joy, pc->machine());
+    g_page.pad = host::web::page::Gamepad{};
+    g_page.pad.buttons = 17;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    fe->Poll();
+    g_page.pad.button[3] = true;
+    g_page.pad.button[9] = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    fe->Poll();
+    ASSERT_FALSE(kb.Empty());
+    EXPECT_EQ(kb.Pop().scan, 0x39);
+    EXPECT_TRUE(kb.Empty());
+    fe->Shutdown();
+}
+
+// The Pause key pauses the game on the page as on the PC, and the page is
+// told to show it; the next key goes on.
+TEST(PageSession, ThePauseKeyPausesUntilTheNextKey) {
+    machine::PcConfig config;
+    const auto pc = machine::BuildPc(config);
+    machine::Keyboard& kb = pc->machine().keyboard();
+    g_page = FakePage{};
+    const auto fe = host::web::MakePageFrontEnd(host::Options{}, pc->machine());
+    fe->Poll();
+    while (!kb.Empty()) kb.Pop();
+    host::web::page::Key pause;
+    pause.key = pause.code = "Pause";
+    EXPECT_TRUE(g_page.onKey(pause));
+    fe->Poll();
+    EXPECT_TRUE(pc->machine().Paused());
+    EXPECT_TRUE(g_page.paused);
+    host::web::page::Key a;
+    a.key = "a";
+    a.code = "KeyA";
+    EXPECT_TRUE(g_page.onKey(a));
+    fe->Poll();
+    EXPECT_FALSE(pc->machine().Paused());
+    EXPECT_FALSE(g_page.paused);
+    EXPECT_TRUE(kb.Empty());
     fe->Shutdown();
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/run/bindings.h"
 #include "host/run/input.h"
 #include "host/web/web_page.h"
 #include "host/web/web_scores.h"
@@ -28,6 +29,10 @@ namespace {
 
 // Keys and gamepad changes that came while the program waited.
 std::vector<InputEvent> g_events;
+// Presses of the Pause key (or of a key bound to pause) since then.
+int g_pauses = 0;
+// The player's own keys (--bind), while a front end runs.
+const Bindings* g_bindings = nullptr;
 
 // The browser's keys that type no character, by their names in
 // KeyboardEvent.key, and the PC keys they are; what a PC key gives is the
@@ -87,8 +92,61 @@ std::optional<std::string> KeyName(const page::Key& e) {
     return std::nullopt;
 }
 
+// The key of a binding that a key pressed on the page is: the keys the PC
+// has not (Pause, F11, F12) by their names; with Alt the letters and
+// digits by their places, as the layout may type anything with Alt; the
+// others by what they type.
+std::optional<BoundKey> BoundKeyOf(const page::Key& e) {
+    if (e.ctrl || e.meta) return std::nullopt;
+    std::optional<BoundKey> key;
+    const std::string_view code = e.code;
+    if (e.key == "Pause") key = BoundKey{false, kKeyPause, false};
+    else if (e.key == "F11") key = BoundKey{false, kKeyF11, false};
+    else if (e.key == "F12") key = BoundKey{false, kKeyF12, false};
+    else if (e.alt && code.size() == 4 && code.substr(0, 3) == "Key") key = ParseKeyName(code.substr(3));
+    else if (e.alt && code.size() == 6 && code.substr(0, 5) == "Digit") key = ParseKeyName(code.substr(5));
+    else if (e.alt && code == "NumpadEnter") key = KeyOf(machine::PcKey::KpEnter);
+    else if (e.alt && code == "NumpadSubtract") key = KeyOf(machine::PcKey::KpMinus);
+    else if (e.alt && code == "NumpadAdd") key = KeyOf(machine::PcKey::KpPlus);
+    else if (e.alt && code == "Minus") key = KeyOf(machine::PcKey::Minus);
+    else if (e.alt && code == "Equal") key = KeyOf(machine::PcKey::Equals);
+    else {
+        page::Key plain = e;
+        plain.alt = false;
+        if (const auto name = KeyName(plain)) key = KeyOfScriptName(*name);
+    }
+    if (key) key->alt = e.alt;
+    return key;
+}
+
+// Does what a bound key's action does: its PC key, or the page's pause or
+// fullscreen.  The page has no picture file and no volume of its own: keys
+// bound to them do nothing here.
+void Act(Action a) {
+    if (const char* name = ActionKey(a)) {
+        if (auto event = ParseEvent(name)) g_events.push_back(*event);
+    } else if (a == Action::Pause) {
+        ++g_pauses;
+    } else if (a == Action::Fullscreen) {
+        page::ToggleFullscreen();
+    }
+}
+
 bool OnKeyDown(const page::Key& e) {
     if (!page::TakesKeys()) return false;
+    if (g_bindings && !g_bindings->Empty())
+        if (const auto key = BoundKeyOf(e))
+            if (const auto action = g_bindings->Find(*key)) {
+                if (!e.repeat || ActionKey(*action)) Act(*action);
+                page::Wake();
+                return true;
+            }
+    // The Pause key holds the game as the PC's does, until the next key.
+    if (e.key == "Pause" && !e.ctrl && !e.alt && !e.meta) {
+        if (!e.repeat) ++g_pauses;
+        page::Wake();
+        return true;
+    }
     const auto name = KeyName(e);
     if (!name) return false;
     if (auto event = ParseEvent(*name)) {
@@ -99,18 +157,21 @@ bool OnKeyDown(const page::Key& e) {
 }
 
 // The first gamepad: its left stick and the standard mapping's cross
-// steer, its first four buttons are the stick's buttons on the game port;
-// A, B, Back and Start are kept for the keys they give without /joy.
+// steer (but for a direction of the cross the player bound), its first
+// four buttons are the stick's buttons on the game port; every button is
+// kept for the keys it gives, its own or the player's.
 struct PadState {
     bool connected = false;
     int x = 0, y = 0;
     uint8_t buttons = 0;
-    bool a = false, b = false, back = false, start = false;
+    uint32_t pressed = 0;  // bit i: PadButton i is down
     bool operator==(const PadState&) const = default;
 };
 
-// The standard mapping's buttons.
-constexpr int kPadA = 0, kPadB = 1, kPadBack = 8, kPadStart = 9;
+// The standard mapping's index of each PadButton.
+constexpr int kStandardButton[kPadButtons] = {0, 1, 2, 3, 8, 16, 9, 10, 11, 4, 5, 12, 13, 14, 15};
+
+bool Bound(PadButton b) { return g_bindings && g_bindings->Find(PadOf(b)).has_value(); }
 // How far a stick goes before it steers as an arrow key.
 constexpr int kPadSteer = 500;
 
@@ -122,18 +183,17 @@ PadState SamplePad() {
     auto axis = [](double v) { return static_cast<int>(std::max(-1.0, std::min(1.0, v)) * 1000); };
     if (g.axes > 0) s.x = axis(g.axis[0]);
     if (g.axes > 1) s.y = axis(g.axis[1]);
-    if (g.buttons > 15) {
-        if (g.button[12]) s.y = -1000;
-        if (g.button[13]) s.y = 1000;
-        if (g.button[14]) s.x = -1000;
-        if (g.button[15]) s.x = 1000;
+    for (int b = 0; b < kPadButtons; ++b) {
+        const int i = kStandardButton[b];
+        if (i < g.buttons && i < static_cast<int>(std::size(g.button)) && g.button[i]) s.pressed |= 1u << b;
     }
+    auto cross = [&](PadButton b) { return (s.pressed & 1u << static_cast<int>(b)) && !Bound(b); };
+    if (cross(PadButton::DpadUp)) s.y = -1000;
+    if (cross(PadButton::DpadDown)) s.y = 1000;
+    if (cross(PadButton::DpadLeft)) s.x = -1000;
+    if (cross(PadButton::DpadRight)) s.x = 1000;
     for (int b = 0; b < std::min(4, g.buttons); ++b)
         if (g.button[b]) s.buttons |= static_cast<uint8_t>(1 << b);
-    s.a = g.buttons > kPadA && g.button[kPadA];
-    s.b = g.buttons > kPadB && g.button[kPadB];
-    s.back = g.buttons > kPadBack && g.button[kPadBack];
-    s.start = g.buttons > kPadStart && g.button[kPadStart];
     return s;
 }
 
@@ -173,6 +233,7 @@ class PageFrontEnd : public FrontEnd {
 public:
     PageFrontEnd(const Options& o, machine::Machine& m)
         : m_(m),
+          bindings_(o.bindings),
           stick_(AsksForStick(o.commandTail)),
           // A replay watched or checked plays its own table: the page's stays.
           keepsScores_(o.replayPath.empty() && o.verifyPath.empty()) {
@@ -181,6 +242,8 @@ public:
         // the machine runs the timer's interrupts of a refresh together and
         // the page wakes once a refresh, not once a step.
         if (m.clock() == machine::ClockMode::Real) m.PaceInSlots(kRefreshNs);
+        g_bindings = &bindings_;
+        g_pauses = 0;
         page::OnKeyDown(&OnKeyDown);
     }
 
@@ -197,10 +260,7 @@ public:
             hidden_ = hidden;
             m_.Hold(hidden);
         }
-        if (m_.Paused() != shownPaused_) {
-            shownPaused_ = m_.Paused();
-            page::ShowPaused(shownPaused_);
-        }
+        for (; g_pauses > 0; --g_pauses) m_.keyboard().Pause();
         for (const InputEvent& e : g_events) Deliver(m_, e);
         g_events.clear();
         const double now = page::NowMs();
@@ -209,9 +269,14 @@ public:
             const PadState s = SamplePad();
             if (!(s == pad_)) {
                 if (stick_) DeliverStick(m_, s.connected, s.x, s.y, s.buttons);
-                else PadKeys(pad_, s);
+                PadKeys(pad_, s);
                 pad_ = s;
             }
+        }
+        // The sign, with what the keys just did (a key ends the Pause key's).
+        if (m_.Paused() != shownPaused_) {
+            shownPaused_ = m_.Paused();
+            page::ShowPaused(shownPaused_);
         }
         FlushConsole();
     }
@@ -253,20 +318,35 @@ public:
         if (done_) return;
         done_ = true;
         page::OnKeyDown(nullptr);
+        g_bindings = nullptr;
         if (shownPaused_) page::ShowPaused(false);
         FlushConsole();
         Present(true);
     }
 
 private:
-    // Without /joy the pad gives keys: the stick and the cross the arrow
-    // keys (when they move to a new direction), A and Start Enter, B and
-    // Back Esc (when they are pressed).
+    // A button the player bound does its action when it is pressed, with
+    // /joy too.  Without /joy the pad gives keys as well: the stick and the
+    // cross the arrow keys (when they move to a new direction), A and
+    // Start Enter, B and Back Esc (when they are pressed).
     void PadKeys(const PadState& was, const PadState& now) {
-        const char* arrow = PadArrow(now);
-        if (arrow && arrow != PadArrow(was)) Key(arrow);
-        if ((now.a && !was.a) || (now.start && !was.start)) Key("Enter");
-        if ((now.b && !was.b) || (now.back && !was.back)) Key("Esc");
+        if (!stick_) {
+            const char* arrow = PadArrow(now);
+            if (arrow && arrow != PadArrow(was)) Key(arrow);
+        }
+        const uint32_t pressed = now.pressed & ~was.pressed;
+        for (int b = 0; b < kPadButtons; ++b) {
+            if (!(pressed & 1u << b)) continue;
+            const PadButton button = static_cast<PadButton>(b);
+            if (const auto a = g_bindings ? g_bindings->Find(PadOf(button)) : std::nullopt) {
+                Act(*a);
+            } else if (!stick_ && b < static_cast<int>(PadButton::DpadUp)) {
+                if (const auto d = PadDefault(button)) Key(ActionKey(*d));
+            }
+        }
+        for (const InputEvent& e : g_events) Deliver(m_, e);
+        g_events.clear();
+        for (; g_pauses > 0; --g_pauses) m_.keyboard().Pause();
     }
 
     void Key(const char* name) {
@@ -315,9 +395,10 @@ private:
     machine::Picture picture_;
     std::vector<uint32_t> rgba_;
     PadState pad_;
-    const bool stick_;        // the pad is the game port's stick (/joy)
-    const bool keepsScores_;  // the game's entries go to the page's storage
-    bool paced_ = false;      // the refresh's pacing is set again after the session's
+    const Bindings bindings_;  // the player's own keys and buttons
+    const bool stick_;         // the pad is the game port's stick (/joy)
+    const bool keepsScores_;   // the game's entries go to the page's storage
+    bool paced_ = false;       // the refresh's pacing is set again after the session's
     bool hidden_ = false;
     bool shownPaused_ = false;
     double lastPad_ = 0;

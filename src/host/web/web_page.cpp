@@ -30,6 +30,7 @@ EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* e, void*) {
     key.ctrl = e->ctrlKey;
     key.alt = e->altKey;
     key.meta = e->metaKey;
+    key.repeat = e->repeat;
     return g_onKey(key) ? EM_TRUE : EM_FALSE;
 }
 
@@ -53,6 +54,10 @@ bool Hidden() {
 
 void ShowPaused(bool paused) {
     EM_ASM({ Zubi.showPaused($0); }, paused ? 1 : 0);
+}
+
+void ToggleFullscreen() {
+    EM_ASM({ toggleFullscreen(); });
 }
 
 void OnKeyDown(bool (*handler)(const Key& key)) {

@@ -26,6 +26,8 @@ bool TakesKeys();
 bool Hidden();
 // Shows or takes away the page's sign that the game is paused.
 void ShowPaused(bool paused);
+// The page's fullscreen on or off (as its button and F11 do).
+void ToggleFullscreen();
 
 // A key pressed on the page, as the browser names it ("ArrowUp", "a") and
 // its place on the keyboard ("KeyW").
@@ -33,6 +35,7 @@ struct Key {
     std::string key;
     std::string code;
     bool ctrl = false, alt = false, meta = false;
+    bool repeat = false;  // the key is held and repeats
 };
 // Calls `handler` for every key pressed on the page (nullptr: no more); a
 // handler answers whether the key is the program's (the page then does
