@@ -40,15 +40,25 @@ async function main(argv) {
   const failed = [];
   try {
     for (const engine of engines) {
-      const browser = await launch(engine);
+      let browser = await launch(engine);
       try {
         for (const t of chosen) {
           if (t.engines && !t.engines.includes(engine)) continue;
-          const test = new Test({ engine, browser, server, site: path.resolve(site), zubi: path.resolve(zubi) });
+          let test = new Test({ engine, browser, server, site: path.resolve(site), zubi: path.resolve(zubi) });
           const began = Date.now();
           let error = null;
           try {
-            await test.setUp();
+            // Now and then the browser's protocol loses track of a session
+            // between two contexts ("Session with given id not found"): a
+            // browser started again serves the test.
+            await test.setUp().catch(async (e) => {
+              if (!/Protocol error/.test(String(e))) throw e;
+              await test.tearDown();
+              await browser.close().catch(() => {});
+              browser = await launch(engine);
+              test = new Test({ engine, browser, server, site: path.resolve(site), zubi: path.resolve(zubi) });
+              await test.setUp();
+            });
             let timer;
             await Promise.race([
               t.run(test),
