@@ -98,6 +98,38 @@ export const tests = [
     },
   },
   {
+    name: 'a replay watched in the page keeps its speed: real time, 16 times as fast',
+    async run(t) {
+      // Replays of 6 s and of 160 s of play (240 ticks a second), recorded
+      // natively: watched, the first takes 6 s, the second at 16x 10 s.
+      const native = t.native();
+      const STEER = '300 Enter\n700 Enter\n900 Right\n';
+      const watched = [];
+      for (const [ticks, speedKey, seconds] of [[1440, null, 6], [38400, '6', 10]]) {
+        const name = `speed-${ticks}-${process.pid}-${t.engine}.replay`;
+        assert.equal(native.run([`--record=${name}`, `--max-ticks=${ticks}`], STEER).code, 255);
+        fs.copyFileSync(native.path(name), path.join(t.site, name));
+        t.defer(() => fs.unlinkSync(path.join(t.site, name)));
+
+        await t.open({ replay: name });
+        await t.start();
+        const began = Date.now();
+        if (speedKey) {
+          await t.page.focus('#canvas');
+          await t.press(speedKey);
+        }
+        await t.waitFor(() => Zubi.exitCode !== null, 120000, 'the end of the replay');
+        const took = (Date.now() - began) / 1000;
+        watched.push(`${ticks / 240} s of play ${speedKey ? 'at 16x' : 'at 1x'}: ${took.toFixed(2)} s`);
+        // Never faster than the speed chosen; at 16x far from real time
+        // even on a loaded machine.
+        assert.ok(took >= seconds * 0.9, `${watched.at(-1)}, not ${seconds} s`);
+        assert.ok(took < (speedKey ? 60 : seconds + 30), `${watched.at(-1)}, not ${seconds} s`);
+      }
+      console.log(`     ${watched.join('; ')}`);
+    },
+  },
+  {
     name: 'a replay chosen in the settings starts the program again with it',
     async run(t) {
       const { native } = nativeReplay(t);
