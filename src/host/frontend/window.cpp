@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/frontend/frontend.h"
@@ -1061,6 +1062,11 @@ private:
 
 }  // namespace window
 
+namespace {
+// SDL's video, opened when the display was found to answer, for the window.
+bool g_videoOpen = false;
+}  // namespace
+
 bool DisplayNamed() {
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
@@ -1086,7 +1092,10 @@ const std::string& NoWindowReason() {
                       ? std::string("SDL's ") + driver + " video driver shows nothing"
                       : "cannot open " + where;
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A display that answers keeps SDL's video open for the window that
+        // follows: starting it again would cost as much once more.
+        if (why.empty()) g_videoOpen = true;
+        else SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return why;
     }();
     return reason;
@@ -1096,8 +1105,11 @@ bool WindowAvailable() { return NoWindowReason().empty(); }
 
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Machine& m) {
     if (!WindowAvailable()) return nullptr;
+    // The window takes over the video that was opened to find the display;
+    // a second window opens it again.
+    const bool open = std::exchange(g_videoOpen, false);
     window::SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!open && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "zubi: %s\n", SDL_GetError());
         return nullptr;
     }
