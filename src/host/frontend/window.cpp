@@ -343,14 +343,14 @@ public:
         : o_(o), m_(m), fullscreen_(o.fullscreen), padKeys_(o.bindings, JoySwitchGiven(o.commandTail)) {
         if (::isatty(0)) keys_ = term::KeyDecoder::ForTerminal(0);
         if (keys_) keys_->Bind(o.bindings);
-        // Without joystick support the window works all the same.
-        sticks_ = SDL_InitSubSystem(kSticks) == 0;
-        if (sticks_) OpenStick();
         // The window is there as soon as the run starts, black until the
         // program shows its first picture.
         early_ = true;
         if (!Guarded([&] { Open(); })) LoseConnection();
         if (!window_) early_ = false;
+        // Without joystick support the window works all the same.
+        sticks_ = SDL_InitSubSystem(kSticks) == 0;
+        if (sticks_) OpenStick();
     }
     ~WindowFrontEnd() override { Shutdown(); }
 
@@ -1095,14 +1095,14 @@ private:
     uint64_t lastPump_ = 0;
     bool mustPump_ = false;
     bool rerender_ = false;
-    bool lost_ = false;            // the window is gone: nothing more is done with it
-    bool titlePaused_ = false;     // the title says "paused"
-    bool early_ = false;           // the window is black: no picture was shown yet
-    std::vector<SDL_Event> held_;  // what happened to the black window
+    bool lost_ = false;              // the window is gone: nothing more is done with it
+    bool titlePaused_ = false;       // the title says "paused"
+    bool early_ = false;             // the window is black: no picture was shown yet
+    std::vector<SDL_Event> held_;    // what happened to the black window
     int openedW_ = 0, openedH_ = 0;  // the size the window was opened at
-    bool focusHeld_ = false;       // the machine holds for the window's lost focus
-    bool connectionLost_ = false;  // the display's: nothing of SDL's video is called
-    Rect windowed_;                // the window's place before fullscreen
+    bool focusHeld_ = false;         // the machine holds for the window's lost focus
+    bool connectionLost_ = false;    // the display's: nothing of SDL's video is called
+    Rect windowed_;                  // the window's place before fullscreen
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered
