@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/frontend/frontend.h"
@@ -342,6 +343,11 @@ public:
         : o_(o), m_(m), fullscreen_(o.fullscreen), padKeys_(o.bindings, JoySwitchGiven(o.commandTail)) {
         if (::isatty(0)) keys_ = term::KeyDecoder::ForTerminal(0);
         if (keys_) keys_->Bind(o.bindings);
+        // The window is there as soon as the run starts, black until the
+        // program shows its first picture.
+        early_ = true;
+        if (!Guarded([&] { Open(); })) LoseConnection();
+        if (!window_) early_ = false;
         // Without joystick support the window works all the same.
         sticks_ = SDL_InitSubSystem(kSticks) == 0;
         if (sticks_) OpenStick();
@@ -428,6 +434,11 @@ private:
         }
         if (lost_) return;
         const bool active = m_.display->GraphicsActive();
+        if (early_) {
+            if (!active) return;  // still black: the program shows no picture yet
+            early_ = false;
+            Reveal();
+        }
         if (active && !window_ && !failed_) Open();
         else if (!active && window_) Close();
         if (!window_) return;
@@ -514,6 +525,13 @@ private:
     }
 
     void Handle(const SDL_Event& e) {
+        // The black window's keys, focus and close button take effect when
+        // the first picture is there, as they would in a window that opened
+        // with it.
+        if (early_ && (e.type == SDL_QUIT || e.type == SDL_KEYDOWN || e.type == SDL_WINDOWEVENT)) {
+            held_.push_back(e);
+            return;
+        }
         switch (e.type) {
             case SDL_QUIT: m_.RequestLeave(); break;  // the window was closed: leave as ESC leaves
             case SDL_KEYDOWN: OnKey(e.key); break;
@@ -641,12 +659,13 @@ private:
         h = w * 3 / 4;
     }
 
-    void Open() {
-        SetHints();
-        m_.display->Render(picture_);
+    // The window's size for the picture: the scale asked for, else the
+    // largest that fits the screen.
+    void FitSize(int& w, int& h) {
         int lw, lh;
         AspectSize(lw, lh);
-        int w = lw, h = lh;
+        w = lw;
+        h = lh;
         if (o_.scale > 0) {
             w = lw * o_.scale;
             h = lh * o_.scale;
@@ -665,6 +684,16 @@ private:
                 w = h * 4 / 3;
             }
         }
+    }
+
+    void Open() {
+        SetHints();
+        // The black window opened at the start has no picture to size it by.
+        if (!early_ && m_.display) m_.display->Render(picture_);
+        int w, h;
+        FitSize(w, h);
+        openedW_ = w;
+        openedH_ = h;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("ZUBI ZUBI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
@@ -694,7 +723,32 @@ private:
         titlePaused_ = false;
         displayFd_ = DisplayFd(window_);
         mustPump_ = true;
+        if (early_) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderPresent(renderer_);
+            return;
+        }
         Upload(0, picture_.height - 1);
+    }
+
+    // The black window takes the first picture: sized for it as a window
+    // opened with it would be, and with what happened to it meanwhile.
+    void Reveal() {
+        if (!window_) return;
+        m_.display->Render(picture_);
+        int w, h;
+        FitSize(w, h);
+        if (!fullscreen_ && (w != openedW_ || h != openedH_)) {
+            SDL_SetWindowSize(window_, w, h);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        if (fullscreen_) windowed_ = {(SDL_WINDOWPOS_CENTERED), (SDL_WINDOWPOS_CENTERED), w, h};
+        rerender_ = true;
+        mustPump_ = true;
+        std::vector<SDL_Event> held;
+        held.swap(held_);
+        for (const SDL_Event& e : held) Handle(e);
     }
 
     void Close() {
@@ -1041,11 +1095,14 @@ private:
     uint64_t lastPump_ = 0;
     bool mustPump_ = false;
     bool rerender_ = false;
-    bool lost_ = false;            // the window is gone: nothing more is done with it
-    bool titlePaused_ = false;     // the title says "paused"
-    bool focusHeld_ = false;       // the machine holds for the window's lost focus
-    bool connectionLost_ = false;  // the display's: nothing of SDL's video is called
-    Rect windowed_;                // the window's place before fullscreen
+    bool lost_ = false;              // the window is gone: nothing more is done with it
+    bool titlePaused_ = false;       // the title says "paused"
+    bool early_ = false;             // the window is black: no picture was shown yet
+    std::vector<SDL_Event> held_;    // what happened to the black window
+    int openedW_ = 0, openedH_ = 0;  // the size the window was opened at
+    bool focusHeld_ = false;         // the machine holds for the window's lost focus
+    bool connectionLost_ = false;    // the display's: nothing of SDL's video is called
+    Rect windowed_;                  // the window's place before fullscreen
     SDL_GameController* pad_ = nullptr;
     SDL_Joystick* stick_ = nullptr;
     machine::StickState stickState_;  // as last delivered
@@ -1060,6 +1117,11 @@ private:
 }  // namespace
 
 }  // namespace window
+
+namespace {
+// SDL's video, opened when the display was found to answer, for the window.
+bool g_videoOpen = false;
+}  // namespace
 
 bool DisplayNamed() {
     const char* x = std::getenv("DISPLAY");
@@ -1086,7 +1148,10 @@ const std::string& NoWindowReason() {
                       ? std::string("SDL's ") + driver + " video driver shows nothing"
                       : "cannot open " + where;
         }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A display that answers keeps SDL's video open for the window that
+        // follows: starting it again would cost as much once more.
+        if (why.empty()) g_videoOpen = true;
+        else SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return why;
     }();
     return reason;
@@ -1096,8 +1161,11 @@ bool WindowAvailable() { return NoWindowReason().empty(); }
 
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const Options& options, machine::Machine& m) {
     if (!WindowAvailable()) return nullptr;
+    // The window takes over the video that was opened to find the display;
+    // a second window opens it again.
+    const bool open = std::exchange(g_videoOpen, false);
     window::SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!open && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "zubi: %s\n", SDL_GetError());
         return nullptr;
     }
