@@ -20,6 +20,10 @@
 // Last: the X11 headers define macros (None, Status) that clash with the names above.
 #include "e2e/xserver.h"
 
+// SDL's video start in this process asks the session bus through libdbus,
+// which keeps a buffer to the end: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 struct Pad {
