@@ -145,7 +145,7 @@ std::string BashCompletion() {
 
 namespace {
 
-// A help line in the brackets of an _arguments spec.
+// A help line in the brackets of one of _arguments's option descriptions.
 std::string ZshHelp(const std::string& help) {
     std::string out;
     for (char c : help) {
@@ -158,11 +158,11 @@ std::string ZshHelp(const std::string& help) {
 }  // namespace
 
 std::string ZshCompletion() {
-    std::string functions, specs;
+    std::string functions, descriptions;
     for (const CompletedOption& o : CompletedOptions()) {
         const std::string help = "[" + ZshHelp(o.help) + "]";
         if (!o.takesValue && !o.valueAfterEqualsOnly) {
-            specs += "    " + Quoted(o.name + help) + " \\\n";
+            descriptions += "    " + Quoted(o.name + help) + " \\\n";
             continue;
         }
         std::string action;
@@ -190,8 +190,8 @@ std::string ZshCompletion() {
             action = f;
         }
         const std::string value = action.empty() ? " " : action;
-        if (o.valueAfterEqualsOnly) specs += "    " + Quoted(o.name + "=-" + help + "::file:" + value) + " \\\n";
-        else specs += "    " + Quoted(o.name + "=" + help + ":value:" + value) + " \\\n";
+        if (o.valueAfterEqualsOnly) descriptions += "    " + Quoted(o.name + "=-" + help + "::file:" + value) + " \\\n";
+        else descriptions += "    " + Quoted(o.name + "=" + help + ":value:" + value) + " \\\n";
     }
     return "#compdef zubi\n"
            "# zsh completion for zubi, written by zubi --completion=zsh\n\n" +
@@ -201,7 +201,7 @@ std::string ZshCompletion() {
            JoinQuoted(ProgramSwitches(), '\'') +
            "\n}\n\n"
            "_arguments -S \\\n" +
-           specs + "    '*:program switch:_zubi_switches'\n";
+           descriptions + "    '*:program switch:_zubi_switches'\n";
 }
 
 std::string FishCompletion() {
