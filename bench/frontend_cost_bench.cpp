@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "game_dir.h"
+#include "spawn.h"
 
 namespace {
 
@@ -83,30 +84,8 @@ struct Figure {
 Figure Measure(const std::string& binary, const std::vector<std::string>& args, bool terminal,
                const std::vector<std::string>& env, int settle) {
     GameDir dir;
-    std::vector<std::string> full{binary};
-    full.insert(full.end(), args.begin(), args.end());
-    winsize ws{};
-    ws.ws_col = 160;
-    ws.ws_row = 50;
     int master = -1;
-    const pid_t pid = terminal ? ::forkpty(&master, nullptr, nullptr, &ws) : ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.path.c_str()) != 0) ::_exit(127);
-        if (!terminal) {
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("COLORTERM", "truecolor", 1);
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (auto& a : full) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid = Spawn(binary, args, dir.path, terminal, env, master);
     std::thread drain([master] {
         char buf[65536];
         while (master >= 0 && ::read(master, buf, sizeof buf) > 0) {
