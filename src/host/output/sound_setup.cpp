@@ -86,9 +86,13 @@ bool AttachSound(machine::Pc& pc, const Options& o) {
 
 void PaceWhileUnheard(machine::Pc& pc, const Options& o, uint64_t slotNs, uint64_t heardSlotNs) {
     machine::Machine& m = pc.machine();
-    if (pc.mpu401() && g_midiPort && pc.midi()) return;  // a MIDI port plays as it comes
+    if (pc.mpu401() && g_midiPort && pc.midi()) {
+        m.PaceInSlots(heardSlotNs);  // a MIDI port plays as it comes
+        return;
+    }
     if (pc.audio() && o.audio != AudioKind::Wav) {
         // Only the audio device plays as it comes: paced while it sleeps.
+        m.PaceInSlots(heardSlotNs);
         g_onQuiet = [&m, slotNs, heardSlotNs](bool quiet) { m.PaceInSlots(quiet ? slotNs : heardSlotNs); };
         return;
     }

@@ -38,11 +38,9 @@ namespace {
 
 constexpr std::string_view kTag = "#: ";
 constexpr uint64_t kLongestReplayTicks = 240ull * 3600 * 24 * 366;
-// Played in real time with nothing heard as it comes, emulated time is held
-// back to the host's in slots of one display frame: the host wakes once a
-// frame, not once a tick, and the picture still changes every frame.  What
-// is heard comes tick by tick, as the audio device takes it.
-constexpr uint64_t kLiveSlotNs = 1000000000ull / 70;
+// Played in real time with its sound heard as it comes, emulated time is
+// held back to the host's at every tick, as the audio device takes it (the
+// session holds it back in slots of a display frame while nothing is heard).
 constexpr uint64_t kHeardSlotNs = 1;
 constexpr std::string_view kFirstLine = "# zubi replay ";
 
@@ -520,7 +518,7 @@ std::optional<int> ReplaySession::Prepare(Options& o, std::vector<ScriptLine>& s
 
 uint64_t ReplaySession::HeardSlotNs() const { return s_->live ? kHeardSlotNs : 0; }
 
-void ReplaySession::Start(machine::Machine& m, bool frontEnd, bool heard, Host host) {
+void ReplaySession::Start(machine::Machine& m, bool frontEnd, Host host) {
     State& s = *s_;
     const Options& o = *s.options;
     s.m = &m;
@@ -531,11 +529,11 @@ void ReplaySession::Start(machine::Machine& m, bool frontEnd, bool heard, Host h
     // Watching, every key of a front end is the host's.  Played in real
     // time, the machine keeps its own time as the virtual clock does (every
     // halt one timer interrupt, every port access its bus time), held back
-    // to the host's at each interrupt, and a front end's events come at
+    // to the host's by the session (at each interrupt while its sound is
+    // heard: HeardSlotNs), and a front end's events come at
     // the ticks, as a script's do: so the run is the one its replay gives
     // with the virtual clock, whatever the host did meanwhile.
     s.live = frontEnd && o.clock == machine::ClockMode::Real && mode_ == Mode::Record;
-    if (s.live) m.PaceInSlots(heard ? kHeardSlotNs : kLiveSlotNs);
     if (mode_ == Mode::Watch || s.live) hooks.route = &Route;
     hooks.applied = &Applied;
     SetInputHooks(hooks);

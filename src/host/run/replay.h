@@ -92,7 +92,7 @@ public:
     std::optional<int> Prepare(Options& o, std::vector<ScriptLine>& script);
     // The PC is built and the program about to start; `frontEnd`: a front
     // end shows the run, `heard`: its sound is played as it comes.
-    void Start(machine::Machine& m, bool frontEnd, bool heard, Host host);
+    void Start(machine::Machine& m, bool frontEnd, Host host);
     // A replay is played or checked: nothing stops it for want of input.
     bool Replaying() const { return mode_ != Mode::Record; }
     // The slots in which a live run's time is held back to the host's while

@@ -245,7 +245,7 @@ int RunSession(const Options& options, void (*entry)(), const HostParts& parts) 
     m.dos().SetCommandTail(o.commandTail);
     m.dos().SetDirectories(o.gameDir, o.dataDir);
     const EndingSignals endingSignals;
-    const bool heard = parts.attachSound(*pc, o);
+    parts.attachSound(*pc, o);
     host.OpenTrace();
     auto frontEnd = parts.frontEnd(o, m);
     if (!frontEnd && o.clock == machine::ClockMode::Real && o.inputScript.empty() && !o.maxTicks) {
@@ -258,7 +258,7 @@ int RunSession(const Options& options, void (*entry)(), const HostParts& parts) 
         m.SetHost(nullptr);
         return kBadOptionExit;
     }
-    replay.Start(m, frontEnd != nullptr, heard,
+    replay.Start(m, frontEnd != nullptr,
                  {[&host](uint64_t deadlineNs) { host.WaitUntil(deadlineNs); }, [&host] { host.Poll(); }});
     host.Start(std::move(script), std::move(frontEnd));
     // A run that shows its picture keeps the slots its front end draws in.

@@ -249,11 +249,6 @@ public:
 
     void Poll() override {
         if (keepsScores_) WatchScores(&KeepScores);
-        // The run's pacing, once the session has set its own (a game played
-        // live is held back to the host's time by the replay it records):
-        // the page wakes once a refresh all the same.
-        if (!paced_ && m_.clock() == machine::ClockMode::Real) m_.PaceInSlots(kRefreshNs);
-        paced_ = true;
         // A hidden page holds the game until it is shown again.
         const bool hidden = page::Hidden();
         if (hidden != hidden_) {
@@ -398,7 +393,6 @@ private:
     const Bindings bindings_;  // the player's own keys and buttons
     const bool stick_;         // the pad is the game port's stick (/joy)
     const bool keepsScores_;   // the game's entries go to the page's storage
-    bool paced_ = false;       // the refresh's pacing is set again after the session's
     bool hidden_ = false;
     bool shownPaused_ = false;
     double lastPad_ = 0;
